@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace storage {
+
+// Replaces a file's content whole, so that a failure or a kill part way
+// leaves the old content intact: writes a temporary file beside the target,
+// flushes it to disk and renames it over the target, keeping the target's
+// permission bits. A target the process may not write fails as opening it
+// for writing would, untouched. Where no temporary file can be made beside
+// the target, it falls back to writing in place.
+// Throws std::system_error carrying the platform's text.
+void write_file(const std::filesystem::path &path, std::string_view content);
+
+// Keeps the bytes of a damaged file as "<name>.bak" beside it, before the
+// file is replaced, and says so in one line on `out`. Throws like write_file.
+void keep_backup(const std::filesystem::path &path, std::string_view bytes, std::ostream &out);
+
+} // namespace storage
