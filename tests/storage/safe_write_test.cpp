@@ -136,30 +136,37 @@ TEST_F(WriteFile, FolderAsTargetFailsAsOpeningItWould)
 // the child's to write: the write must fail as open() does and change nothing.
 TEST_F(WriteFile, TargetTheProcessMayNotWriteFailsAndStaysUntouched)
 {
-    put(file, "protected");
-    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
     ASSERT_TRUE(unprivileged::give_folder(dir.path()));
-    const ino_t inode = stat_of(file).st_ino;
-
-    const std::string outcome = unprivileged::run([this] {
-        std::string text = "write_file: ";
-        try {
-            storage::write_file(file, "replaced");
-            text += "succeeded";
-        } catch (const std::system_error &error) {
-            text += error.what();
+    for (const bool child_owns_it : {true, false}) {
+        SCOPED_TRACE(child_owns_it ? "read-only file of its own" : "file of another user");
+        put(file, "protected");
+        ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+        if (child_owns_it) {
+            ASSERT_TRUE(unprivileged::give_file(file));
         }
-        const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC);
-        const int open_error = errno;
-        return text + " | open: " + (fd >= 0 ? "succeeded" : std::strerror(open_error));
-    });
+        const ino_t inode = stat_of(file).st_ino;
 
-    EXPECT_EQ(outcome,
-              "write_file: " + file.string() + ": Permission denied | open: Permission denied");
-    EXPECT_EQ(slurp(file), "protected");
-    EXPECT_EQ(stat_of(file).st_ino, inode);
-    EXPECT_EQ(permissions_of(file), 0444u);
-    EXPECT_EQ(entries_of(dir.path()), std::vector<std::string>{"settings.json"});
+        const std::string outcome = unprivileged::run([this] {
+            std::string text = "write_file: ";
+            try {
+                storage::write_file(file, "replaced");
+                text += "succeeded";
+            } catch (const std::system_error &error) {
+                text += error.what();
+            }
+            const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC);
+            const int open_error = errno;
+            return text + " | open: " + (fd >= 0 ? "succeeded" : std::strerror(open_error));
+        });
+
+        EXPECT_EQ(outcome,
+                  "write_file: " + file.string() + ": Permission denied | open: Permission denied");
+        EXPECT_EQ(slurp(file), "protected");
+        EXPECT_EQ(stat_of(file).st_ino, inode);
+        EXPECT_EQ(permissions_of(file), 0444u);
+        EXPECT_EQ(entries_of(dir.path()), std::vector<std::string>{"settings.json"});
+        fs::remove(file);
+    }
 }
 
 TEST_F(WriteFile, FolderWithoutWriteAccessFallsBackToWritingInPlace)

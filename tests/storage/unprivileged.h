@@ -79,6 +79,12 @@ inline bool give_folder(const std::filesystem::path &folder)
     return ::chown(folder.c_str(), NOBODY, NOBODY) == 0 && ::chmod(folder.c_str(), 0755) == 0;
 }
 
+// Makes the child the owner of `path`.
+inline bool give_file(const std::filesystem::path &path)
+{
+    return !running_as_root() || ::chown(path.c_str(), NOBODY, NOBODY) == 0;
+}
+
 // Lets the child look into `folder` but not change what it holds.
 inline bool lock_folder(const std::filesystem::path &folder)
 {
