@@ -27,6 +27,7 @@ namespace ui {
 class Dialogs;
 class Fader;
 class MainWindow;
+class SliderEditorDialog;
 class SliderVar;
 } // namespace ui
 
@@ -40,8 +41,8 @@ struct AppServices
     storage::Paths paths;
     ui::Dialogs *dialogs = nullptr;
     std::ostream *out = &std::cout; // the one-line diagnostics
-    Scheduler schedule; // empty: precise Qt timers on the main window
-    std::function<void(int status)> exit_process; // empty: leaves the event loop
+    Scheduler schedule {}; // empty: precise Qt timers on the main window
+    std::function<void(int status)> exit_process {}; // empty: leaves the event loop
     int artnet_port = artnet::ARTNET_PORT;
 };
 
@@ -127,6 +128,9 @@ private:
     void _schedule(std::chrono::milliseconds delay, std::function<void()> action);
     void _send_loop();
     [[noreturn]] void _abort_startup(const QString &message);
+
+    // The open slider editor, if any; at most one exists at a time.
+    QPointer<ui::SliderEditorDialog> _editor;
 
     AppServices _services;
     std::ostream &_out;

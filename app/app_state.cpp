@@ -1,1 +1,148 @@
-// in progress
+#include "app.h"
+
+#include "fader.h"
+#include "first_run.h"
+#include "main_window.h"
+#include "positions_file.h"
+#include "profile_file.h"
+#include "safe_write.h"
+#include "settings_file.h"
+
+#include <QRegularExpression>
+
+#include <exception>
+#include <string>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// "WxH" or "WxH+X+Y"; a position may be negative on multi-screen desks.
+bool apply_geometry(QWidget &window, const storage::Json &geometry)
+{
+    if (!geometry.is_string())
+        return false;
+    static const QRegularExpression pattern(QStringLiteral(R"(^(\d{1,5})x(\d{1,5})(?:\+(-?\d{1,5})\+(-?\d{1,5}))?$)"));
+    const auto match = pattern.match(QString::fromStdString(geometry.get<std::string>()));
+    if (!match.hasMatch())
+        return false;
+    const int width = match.captured(1).toInt();
+    const int height = match.captured(2).toInt();
+    if (width < 1 || height < 1)
+        return false;
+    window.resize(width, height);
+    if (match.hasCaptured(3))
+        window.move(match.captured(3).toInt(), match.captured(4).toInt());
+    return true;
+}
+
+std::string geometry_string(const QWidget &window)
+{
+    return std::to_string(window.width()) + "x" + std::to_string(window.height()) + "+"
+        + std::to_string(window.x()) + "+" + std::to_string(window.y());
+}
+
+} // namespace
+
+void App::create_initial_files()
+{
+    if (const auto failure = storage::create_initial_files(_services.paths))
+        _abort_startup(QString::fromStdString(storage::startup_error_message(*failure)));
+}
+
+void App::load_settings()
+{
+    storage::SettingsLoad loaded = storage::read_settings(_services.paths.SETTINGS_FILE);
+    settings = std::move(loaded.settings);
+    _settings_damaged = std::move(loaded.damaged_bytes);
+    if (loaded.write_back)
+        _write_settings();
+
+    if (storage::is_true(settings["maximized"])) {
+        _schedule(0ms, [this] {
+            if (root)
+                root->setWindowState(root->windowState() | Qt::WindowMaximized);
+        });
+    } else {
+        // A geometry the window cannot use leaves it at its own default size.
+        apply_geometry(*root, settings["geometry"]);
+    }
+}
+
+void App::save_settings()
+{
+    // An address that was not text stays in the file as it was until the
+    // operator applies a real one.
+    if (settings["ip"].is_string() || !artnet->ip.empty())
+        settings["ip"] = artnet->ip;
+    if (root->isMaximized()) {
+        settings["maximized"] = true;
+    } else {
+        settings["maximized"] = false;
+        settings["geometry"] = geometry_string(*root);
+    }
+    _write_settings();
+}
+
+void App::_write_settings()
+{
+    try {
+        if (_settings_damaged) {
+            // No backup, no replacement: the damaged file stays as it is.
+            storage::keep_backup(_services.paths.SETTINGS_FILE, *_settings_damaged, _out);
+            _settings_damaged.reset();
+        }
+        storage::write_settings(_services.paths.SETTINGS_FILE, settings);
+    } catch (const std::exception &e) {
+        _out << "Failed to write settings: " << e.what() << std::endl;
+    }
+}
+
+void App::load_profile()
+{
+    storage::ProfileLoad loaded
+        = storage::read_profile(_services.paths.PROFILE_FILE, settings["colorAccent"]);
+    slider_names = std::move(loaded.profile.names);
+    slider_fonts = std::move(loaded.profile.fonts);
+    slider_colors = std::move(loaded.profile.colors);
+    _profile_damaged = std::move(loaded.damaged_bytes);
+}
+
+void App::save_profile()
+{
+    try {
+        if (_profile_damaged) {
+            storage::keep_backup(_services.paths.PROFILE_FILE, *_profile_damaged, _out);
+            _profile_damaged.reset();
+        }
+        storage::write_profile(_services.paths.PROFILE_FILE,
+                               storage::Profile { slider_names, slider_fonts, slider_colors });
+    } catch (const std::exception &e) {
+        _out << "Failed to save slider profile: " << e.what() << std::endl;
+    }
+}
+
+void App::load_saved_positions()
+{
+    const auto values = storage::read_positions(_services.paths.POSITIONS_FILE);
+    for (std::size_t i = 0; i < values.size() && i < slider_vars.size(); ++i) {
+        if (!values[i])
+            continue;
+        slider_vars[i].set(*values[i]);
+        // Set directly: the fader's own callback is not relied upon here.
+        artnet->set_channel(static_cast<int>(i) + 1, static_cast<std::uint8_t>(*values[i]));
+    }
+}
+
+void App::auto_save_positions()
+{
+    storage::Positions values {};
+    for (std::size_t i = 0; i < values.size() && i < slider_vars.size(); ++i)
+        values[i] = slider_vars[i].get();
+    try {
+        storage::write_positions(_services.paths.POSITIONS_FILE, values,
+                                 storage::JsonLayout::one_line);
+    } catch (const std::exception &e) {
+        _out << "Failed to auto-save positions: " << e.what() << std::endl;
+    }
+}

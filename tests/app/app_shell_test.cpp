@@ -1,0 +1,219 @@
+#include "app_fixture.h"
+#include "fader.h"
+#include "file_text.h"
+#include "main_window.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace std::chrono_literals;
+using test_support::put;
+using test_support::slurp;
+
+namespace {
+
+class AppShellTest : public ::testing::Test, protected test_support::AppFixture
+{
+protected:
+    std::vector<std::uint8_t> next_packet()
+    {
+        auto packet = receiver.receive(2s);
+        if (!packet)
+            throw std::runtime_error("no packet arrived");
+        return *packet;
+    }
+    bool silent(const std::vector<std::uint8_t> &packet)
+    {
+        return std::all_of(packet.begin() + 18, packet.end(), [](auto b) { return b == 0; });
+    }
+};
+
+} // namespace
+
+TEST_F(AppShellTest, StartsTitledQuietAndStreamsFromTheTimer)
+{
+    App &a = start();
+    EXPECT_EQ(a.root->windowTitle(), "Quendal");
+    EXPECT_FALSE(a.root->isFullScreen());
+    EXPECT_EQ(a.artnet_send_interval, 30);
+    EXPECT_FALSE(receiver.receive(0ms)) << "nothing is sent during start-up";
+
+    // Maximize timer first (the default settings say maximized), then the stream start.
+    ASSERT_EQ(scheduler.armed.size(), 2u);
+    EXPECT_EQ(scheduler.run_next(), 0ms);
+    EXPECT_EQ(scheduler.run_next(), 100ms);
+    auto packet = next_packet();
+    EXPECT_EQ(packet.size(), 530u);
+    EXPECT_EQ(packet[12], 0);
+    EXPECT_TRUE(silent(packet));
+
+    // Each tick arms the next one 30 ms after its send.
+    for (int expected_sequence = 1; expected_sequence <= 3; ++expected_sequence) {
+        ASSERT_EQ(scheduler.armed.size(), 1u);
+        EXPECT_EQ(scheduler.run_next(), 30ms);
+        EXPECT_EQ(next_packet()[12], expected_sequence);
+    }
+}
+
+TEST_F(AppShellTest, F11ChangesNothing)
+{
+    App &a = start();
+    a.root->show();
+    QTest::keyClick(a.root.data(), Qt::Key_F11);
+    EXPECT_FALSE(a.root->isFullScreen());
+}
+
+TEST_F(AppShellTest, ClosingBlacksOutKeepsFaderValuesAndExitsZero)
+{
+    App &a = start();
+    scheduler.run_next();
+    scheduler.run_next();
+    next_packet();
+    a.slider_vars[0].set(255);
+    a.slider_vars[1].set(128);
+    scheduler.run_next();
+    EXPECT_EQ(next_packet()[18], 255);
+
+    close();
+    const auto last = next_packet();
+    EXPECT_EQ(last[12], 2);
+    EXPECT_TRUE(silent(last));
+    EXPECT_FALSE(receiver.receive(0ms));
+    EXPECT_EQ(slurp(paths.POSITIONS_FILE), "[255, 128, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]");
+    EXPECT_EQ(exit_status, 0);
+    EXPECT_FALSE(app->root) << "the window is destroyed";
+    EXPECT_FALSE(app->artnet->sock.is_open());
+
+    // A tick that was still armed sends nothing after the blackout.
+    while (!scheduler.armed.empty())
+        scheduler.run_next();
+    EXPECT_FALSE(receiver.receive(0ms));
+}
+
+TEST_F(AppShellTest, ClosingBeforeTheStreamStartsSendsOnlyTheBlackout)
+{
+    start();
+    close();
+    const auto only = next_packet();
+    EXPECT_EQ(only[12], 0);
+    EXPECT_TRUE(silent(only));
+    EXPECT_FALSE(receiver.receive(0ms));
+    EXPECT_EQ(exit_status, 0);
+}
+
+TEST_F(AppShellTest, CloseRunsOnce)
+{
+    start();
+    close();
+    app->on_close();
+    next_packet();
+    EXPECT_FALSE(receiver.receive(0ms));
+}
+
+TEST_F(AppShellTest, UnreachableReceiverAtExitStillWritesEverything)
+{
+    start();
+    std::filesystem::remove(paths.POSITIONS_FILE);
+    std::filesystem::remove(paths.PROFILE_FILE);
+    app->artnet->set_ip("no such host");
+    close();
+    EXPECT_EQ(out.str().rfind("Send error: ", 0), 0u) << out.str();
+    EXPECT_EQ(std::count(out.str().begin(), out.str().end(), '\n'), 1);
+    EXPECT_TRUE(std::filesystem::exists(paths.POSITIONS_FILE));
+    EXPECT_TRUE(std::filesystem::exists(paths.PROFILE_FILE));
+    EXPECT_NE(slurp(paths.SETTINGS_FILE).find("\"no such host\""), std::string::npos);
+    EXPECT_EQ(exit_status, 0);
+}
+
+TEST_F(AppShellTest, SavedPositionsAreInTheFirstPacket)
+{
+    std::filesystem::create_directories(paths.SCRIPT_DIR);
+    put(paths.POSITIONS_FILE, "[10, 20.9, \"30\", 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 77]");
+    App &a = start();
+    EXPECT_EQ(a.slider_vars[1].get(), 20);
+    EXPECT_EQ(a.slider_vars[2].get(), 0);
+    scheduler.run_next();
+    scheduler.run_next();
+    const auto first = next_packet();
+    EXPECT_EQ(first[12], 0);
+    EXPECT_EQ(first[18], 10);
+    EXPECT_EQ(first[19], 20);
+    EXPECT_EQ(first[20], 0);
+    EXPECT_EQ(first[21], 255);
+    EXPECT_EQ(first[33], 77);
+}
+
+TEST_F(AppShellTest, FirstRunFailureShowsTheBoxAndOpensNoSocket)
+{
+    // A folder in the way of the snapshot folder: nothing can be created there.
+    put(paths.POSITIONS_DIR, "not a folder");
+    try {
+        start();
+        FAIL() << "start-up went on";
+    } catch (const StartupAborted &aborted) {
+        EXPECT_EQ(aborted.status, 1);
+    }
+    const auto errors = dialogs.errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].title, "Startup Error");
+    EXPECT_TRUE(errors[0].detail.startsWith("Cannot create sliderSaves:\n"
+                                            + QString::fromStdString(paths.POSITIONS_DIR.string())
+                                            + "\n\nError: "))
+        << errors[0].detail.toStdString();
+    EXPECT_FALSE(receiver.receive(0ms));
+    EXPECT_FALSE(std::filesystem::exists(paths.SETTINGS_FILE));
+}
+
+TEST_F(AppShellTest, ReceiverAddressComesFromSettingsAndReturnsAtExit)
+{
+    test_support::UdpReceiver other("127.0.0.3", static_cast<std::uint16_t>(receiver.port()));
+    std::filesystem::create_directories(paths.SCRIPT_DIR);
+    put(paths.SETTINGS_FILE, R"({"ip": "127.0.0.3"})");
+    start();
+    scheduler.run_next();
+    scheduler.run_next();
+    EXPECT_TRUE(other.receive(2s));
+    EXPECT_FALSE(receiver.receive(0ms));
+    close();
+    EXPECT_EQ(slurp(paths.SETTINGS_FILE).rfind("{\n  \"ip\": \"127.0.0.3\",\n  \"maximized\": true,", 0), 0u)
+        << slurp(paths.SETTINGS_FILE);
+}
+
+TEST_F(AppShellTest, AnAddressThatIsNotTextFailsEverySendAndIsKept)
+{
+    std::filesystem::create_directories(paths.SCRIPT_DIR);
+    put(paths.SETTINGS_FILE, R"({"ip": 5})");
+    start();
+    scheduler.run_next();
+    scheduler.run_next();
+    EXPECT_FALSE(receiver.receive(100ms));
+    EXPECT_EQ(out.str().rfind("Send error: ", 0), 0u) << out.str();
+    close();
+    EXPECT_EQ(slurp(paths.SETTINGS_FILE).rfind("{\n  \"ip\": 5,", 0), 0u) << slurp(paths.SETTINGS_FILE);
+}
+
+TEST_F(AppShellTest, StoredGeometryRoundTripsAndMaximizedFollowsTheTruthRule)
+{
+    std::filesystem::create_directories(paths.SCRIPT_DIR);
+    put(paths.SETTINGS_FILE, R"({"maximized": 0, "geometry": "800x600+100+50"})");
+    App &a = start();
+    EXPECT_EQ(a.root->size(), QSize(800, 600));
+    EXPECT_EQ(a.root->pos(), QPoint(100, 50));
+    EXPECT_EQ(scheduler.armed.size(), 1u) << "only the stream start: no maximize timer";
+    a.root->move(120, 70);
+    close();
+    const std::string written = slurp(paths.SETTINGS_FILE);
+    EXPECT_NE(written.find("\"maximized\": false,\n  \"geometry\": \"800x600+120+70\""), std::string::npos)
+        << written;
+
+    // A non-empty text counts as true, whatever it says.
+    app.reset();
+    scheduler.armed.clear();
+    put(paths.SETTINGS_FILE, R"({"maximized": "no", "geometry": "800x600+100+50"})");
+    App &b = start();
+    EXPECT_EQ(scheduler.run_next(), 0ms);
+    EXPECT_TRUE(b.root->windowState() & Qt::WindowMaximized);
+}

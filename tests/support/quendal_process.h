@@ -1,0 +1,147 @@
+#pragma once
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fcntl.h>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+namespace test_support {
+
+// The real quendal executable, copied into a data folder of its own and
+// started headless. Its standard output goes to `stdout_path`.
+class QuendalProcess
+{
+public:
+    struct Options
+    {
+        // Run as this user and group (only possible as root).
+        std::optional<uid_t> user;
+        // Take away write permission on the data folder before the start.
+        bool read_only_data_dir = false;
+    };
+
+    QuendalProcess(const std::filesystem::path &built_executable,
+                   const std::filesystem::path &data_dir, std::filesystem::path stdout_path,
+                   Options options = {})
+        : _stdout_path(std::move(stdout_path))
+    {
+        executable = data_dir / "quendal";
+        std::filesystem::copy_file(built_executable, executable,
+                                   std::filesystem::copy_options::overwrite_existing);
+        if (options.read_only_data_dir) {
+            using std::filesystem::perms;
+            std::filesystem::permissions(data_dir, perms::owner_read | perms::owner_exec
+                                             | perms::group_read | perms::group_exec
+                                             | perms::others_read | perms::others_exec);
+        }
+        started = std::chrono::steady_clock::now();
+        _pid = ::fork();
+        if (_pid < 0)
+            throw std::system_error(errno, std::generic_category(), "fork");
+        if (_pid == 0) {
+            const int fd = ::open(_stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) {
+                ::dup2(fd, STDOUT_FILENO);
+                ::close(fd);
+            }
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            if (options.user) {
+                if (::setgid(*options.user) != 0 || ::setuid(*options.user) != 0)
+                    ::_exit(126);
+            }
+            ::execl(executable.c_str(), executable.c_str(), static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+    }
+
+    ~QuendalProcess()
+    {
+        if (!_status) {
+            ::kill(_pid, SIGKILL);
+            ::waitpid(_pid, nullptr, 0);
+        }
+    }
+    QuendalProcess(const QuendalProcess &) = delete;
+    QuendalProcess &operator=(const QuendalProcess &) = delete;
+
+    pid_t pid() const { return _pid; }
+
+    void signal(int sig) { ::kill(_pid, sig); }
+
+    // The exit status, or -signal when a signal ended it; nothing if it is
+    // still running after `limit`.
+    std::optional<int> wait(std::chrono::milliseconds limit)
+    {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (!_status) {
+            int raw = 0;
+            const pid_t done = ::waitpid(_pid, &raw, WNOHANG);
+            if (done == _pid)
+                _status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw);
+            else if (std::chrono::steady_clock::now() >= until)
+                break;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return _status;
+    }
+
+    // True once the process catches `sig`: from then on it is safe to send.
+    bool catches(int sig) const
+    {
+        const std::string status = read("/proc/" + std::to_string(_pid) + "/status");
+        const auto at = status.find("SigCgt:");
+        if (at == std::string::npos)
+            return false;
+        const unsigned long long mask = std::stoull(status.substr(at + 7), nullptr, 16);
+        return (mask >> (sig - 1)) & 1ULL;
+    }
+
+    std::string output() const { return read(_stdout_path); }
+
+    std::filesystem::path executable;
+    std::chrono::steady_clock::time_point started;
+
+private:
+    static std::string read(const std::filesystem::path &path)
+    {
+        std::string text;
+        if (FILE *file = std::fopen(path.c_str(), "rb")) {
+            char buffer[4096];
+            std::size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+                text.append(buffer, n);
+            std::fclose(file);
+        }
+        return text;
+    }
+
+    std::filesystem::path _stdout_path;
+    pid_t _pid = -1;
+    std::optional<int> _status;
+};
+
+// Polls `condition` every millisecond for at most `limit`.
+template <typename Condition>
+bool eventually(Condition condition, std::chrono::milliseconds limit)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+} // namespace test_support
