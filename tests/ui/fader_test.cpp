@@ -1,0 +1,177 @@
+#include "fader.h"
+#include "widget_pixels.h"
+
+#include <QBoxLayout>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using ui_test::name_of;
+using ui_test::pixel;
+
+const QColor BG("#102030");
+const QColor FG("#e0d0c0");
+const QColor TROUGH("#800000");
+
+// Counts the relayouts asked of a widget.
+class LayoutRequests : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++count;
+        return false;
+    }
+};
+
+class FaderTest : public ::testing::Test
+{
+protected:
+    QWidget host;
+    ui::Fader *fader = new ui::Fader;
+
+    void SetUp() override
+    {
+        auto *box = new QVBoxLayout(&host);
+        box->addWidget(fader);
+        fader->set_colors(BG, FG);
+        fader->set_trough_color(TROUGH);
+        host.resize(120, 300);
+        host.show();
+        QApplication::processEvents();
+    }
+
+    QPoint trough_at(int y) const { return { fader->trough_rect().center().x(), y }; }
+};
+
+TEST_F(FaderTest, KeysStepPageAndJumpToTheEnds)
+{
+    struct Case
+    {
+        const char *name;
+        int start;
+        Qt::Key key;
+        int expected;
+    };
+    const Case cases[] = {
+        { "up", 100, Qt::Key_Up, 101 },
+        { "down", 100, Qt::Key_Down, 99 },
+        { "page up", 100, Qt::Key_PageUp, 100 + ui::Fader::PAGE_STEP },
+        { "page down", 100, Qt::Key_PageDown, 100 - ui::Fader::PAGE_STEP },
+        { "home is the top", 100, Qt::Key_Home, 255 },
+        { "end is the bottom", 100, Qt::Key_End, 0 },
+        { "up at the top", 255, Qt::Key_Up, 255 },
+        { "down at the bottom", 0, Qt::Key_Down, 0 },
+        { "page up near the top", 250, Qt::Key_PageUp, 255 },
+        { "page down near the bottom", 5, Qt::Key_PageDown, 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fader->setValue(c.start);
+        QSignalSpy changed(fader, &ui::Fader::valueChanged);
+        QTest::keyClick(fader, c.key);
+        EXPECT_EQ(fader->value(), c.expected);
+        if (c.expected == c.start) {
+            EXPECT_EQ(changed.count(), 0);
+        } else {
+            ASSERT_EQ(changed.count(), 1);
+            EXPECT_EQ(changed.at(0).at(0).toInt(), c.expected);
+        }
+    }
+}
+
+TEST_F(FaderTest, PressInTheTroughJumpsThereTopIs255BottomIs0)
+{
+    fader->setValue(100);
+    QSignalSpy changed(fader, &ui::Fader::valueChanged);
+
+    QTest::mouseClick(fader, Qt::LeftButton, {}, trough_at(0));
+    EXPECT_EQ(fader->value(), 255);
+    QTest::mouseClick(fader, Qt::LeftButton, {}, trough_at(fader->height() - 1));
+    EXPECT_EQ(fader->value(), 0);
+    QTest::mouseClick(fader, Qt::LeftButton, {}, trough_at(fader->height() / 2));
+    EXPECT_NEAR(fader->value(), 128, 1);
+
+    ASSERT_EQ(changed.count(), 3);
+    EXPECT_EQ(changed.at(0).at(0).toInt(), 255);
+    EXPECT_EQ(changed.at(1).at(0).toInt(), 0);
+}
+
+TEST_F(FaderTest, DraggingTheKnobFollowsThePointerWithoutAJump)
+{
+    const QPoint knob = fader->knob_rect().center();
+    const QPoint grip = knob + QPoint(0, 8); // off the knob's centre
+    QSignalSpy changed(fader, &ui::Fader::valueChanged);
+
+    QTest::mousePress(fader, Qt::LeftButton, {}, grip);
+    EXPECT_EQ(fader->value(), 0) << "grabbing the knob must not move it";
+    QTest::mouseMove(fader, grip - QPoint(0, fader->height() / 2));
+    const int halfway = fader->value();
+    EXPECT_GT(halfway, 100);
+    EXPECT_LT(halfway, 155);
+    QTest::mouseMove(fader, trough_at(-50));
+    EXPECT_EQ(fader->value(), 255);
+    QTest::mouseRelease(fader, Qt::LeftButton, {}, trough_at(-50));
+
+    ASSERT_EQ(changed.count(), 2);
+    EXPECT_EQ(changed.at(0).at(0).toInt(), halfway);
+    EXPECT_EQ(changed.at(1).at(0).toInt(), 255);
+}
+
+TEST_F(FaderTest, PaintsTroughKnobAndValueInItsOwnColours)
+{
+    fader->setValue(111);
+    const QRect knob = fader->knob_rect();
+    const QPoint trough_point = trough_at(knob.bottom() + 20);
+    EXPECT_EQ(name_of(pixel(*fader, trough_point)), name_of(TROUGH));
+    EXPECT_EQ(fader->trough_rect().width(), 20);
+    EXPECT_EQ(name_of(pixel(*fader, knob.center())), name_of(BG));
+    EXPECT_EQ(name_of(pixel(*fader, { 0, 0 })), name_of(BG));
+
+    // The number stands left of the trough, level with the knob.
+    const QImage image = ui_test::rendered(*fader);
+    const QRect beside_knob(0, knob.top(), fader->trough_rect().left(), knob.height());
+    EXPECT_TRUE(ui_test::shows_color(image, beside_knob, FG));
+    EXPECT_FALSE(ui_test::shows_color(image, beside_knob.translated(0, 100), FG));
+
+    QTest::mouseMove(fader, knob.center());
+    EXPECT_EQ(name_of(pixel(*fader, knob.center())), "#606060");
+    QTest::mouseMove(fader, trough_point);
+    EXPECT_EQ(name_of(pixel(*fader, knob.center())), name_of(BG));
+}
+
+TEST_F(FaderTest, MovingNeverAsksForARelayout)
+{
+    LayoutRequests requests;
+    host.installEventFilter(&requests);
+    fader->setValue(7);
+    QTest::keyClick(fader, Qt::Key_PageUp);
+    QTest::mousePress(fader, Qt::LeftButton, {}, trough_at(fader->height() - 1));
+    QTest::mouseMove(fader, trough_at(0));
+    QTest::mouseRelease(fader, Qt::LeftButton, {}, trough_at(0));
+    QApplication::processEvents();
+    EXPECT_EQ(fader->value(), 255);
+    EXPECT_EQ(requests.count, 0);
+}
+
+TEST(SliderVar, ReadsAndMovesItsFaderAndOutlivesIt)
+{
+    auto *fader = new ui::Fader;
+    ui::SliderVar var(fader);
+    var.set(42);
+    EXPECT_EQ(fader->value(), 42);
+    fader->setValue(300);
+    EXPECT_EQ(var.get(), 255);
+    delete fader;
+    EXPECT_EQ(var.get(), 0);
+    var.set(1);
+}
+
+} // namespace

@@ -1,0 +1,160 @@
+#include "console_fixture.h"
+#include "fader.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+using ui_test::Console;
+using ui_test::name_of;
+
+std::vector<QPushButton *> buttons(const ui::ConsoleWidgets &w)
+{
+    return { w.apply, w.edit_sliders, w.save_positions, w.restore_positions };
+}
+
+TEST(MainWindow, FadersRunRowByRowInIndexOrder)
+{
+    Console console;
+    console.build();
+    const auto &scales = console.widgets.scales;
+    ASSERT_EQ(scales.size(), 16u);
+    ASSERT_EQ(console.widgets.labels.size(), 16u);
+    ASSERT_EQ(console.widgets.frames.size(), 16u);
+    for (int i = 0; i < 16; ++i) {
+        SCOPED_TRACE(i);
+        const QRect here = console.placed(scales[std::size_t(i)]);
+        if (i % 8 != 0) {
+            EXPECT_GT(here.left(), console.placed(scales[std::size_t(i - 1)]).right());
+        }
+        if (i >= 8) {
+            EXPECT_GT(here.top(), console.placed(scales[std::size_t(i - 8)]).bottom());
+        }
+        // Each fader is centred above its own label, in its own frame.
+        const QRect label = console.placed(console.widgets.labels[std::size_t(i)]);
+        EXPECT_GT(label.top(), here.bottom());
+        EXPECT_LE(std::abs(label.center().x() - here.center().x()), 1);
+        EXPECT_EQ(scales[std::size_t(i)]->parentWidget(), console.widgets.frames[std::size_t(i)]);
+    }
+}
+
+TEST(MainWindow, ControlBarHoldsTheAddressThenTheButtonsAtTheRightEnd)
+{
+    Console console;
+    console.build();
+    const ui::ConsoleWidgets &w = console.widgets;
+    EXPECT_EQ(w.ip_entry->text(), "10.0.0.7");
+
+    const QStringList texts = { "Apply", "Edit Sliders", "Save Positions", "Restore Positions" };
+    int left = console.placed(w.ip_entry).right();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(texts[i].toStdString());
+        const QRect button = console.placed(buttons(w)[std::size_t(i)]);
+        EXPECT_EQ(buttons(w)[std::size_t(i)]->text(), texts[i]);
+        EXPECT_EQ(button.left() - left - 1, 10) << "5 px either side of each";
+        left = button.right();
+    }
+    EXPECT_EQ(console.window.width() - 1 - left, 10) << "5 px inside the bar, 5 px outside it";
+}
+
+TEST(MainWindow, WideningKeepsColumnsEqualAndWidensOnlyTheEntry)
+{
+    Console console;
+    console.names[5] = "A rather long name for one fader";
+    console.build();
+    auto widths = [&] {
+        std::set<int> columns;
+        for (const QFrame *frame : console.widgets.frames)
+            columns.insert(frame->width());
+        return columns;
+    };
+    const std::set<int> before = widths();
+    const int entry_before = console.widgets.ip_entry->width();
+    std::vector<int> buttons_before;
+    for (const QPushButton *b : buttons(console.widgets))
+        buttons_before.push_back(b->width());
+
+    console.resize(1400, 600);
+
+    const std::set<int> after = widths();
+    ASSERT_EQ(before.size(), 1u);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(*after.begin() - *before.begin(), 400 / 8);
+    EXPECT_EQ(console.widgets.ip_entry->width() - entry_before, 400);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(buttons(console.widgets)[i]->width(), buttons_before[i]);
+    // The faders are not stretched sideways.
+    EXPECT_EQ(console.widgets.scales[0]->width(), console.widgets.scales[0]->sizeHint().width());
+}
+
+TEST(MainWindow, TallerWindowLengthensTheFadersNotTheLabels)
+{
+    Console console;
+    console.build();
+    const int fader_before = console.widgets.scales[3]->height();
+    const int label_before = console.widgets.labels[3]->height();
+
+    console.resize(1000, 900);
+
+    for (std::size_t i : { 3u, 12u }) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(console.widgets.scales[i]->height() - fader_before, 150);
+        EXPECT_EQ(console.widgets.labels[i]->height(), label_before);
+    }
+}
+
+TEST(MainWindow, RowsShareTheSpareHeightSoLargerFontsKeepTheirRowTaller)
+{
+    Console console;
+    for (std::size_t i = 8; i < 16; ++i)
+        console.fonts[i] = 36;
+    console.build();
+    console.resize(1000, 900);
+
+    const auto &labels = console.widgets.labels;
+    const auto &frames = console.widgets.frames;
+    const int label_gap = labels[8]->height() - labels[0]->height();
+    ASSERT_GT(label_gap, 20);
+    // Equal shares of the spare height, give or take the odd pixel.
+    EXPECT_NEAR(frames[8]->height() - frames[0]->height(), label_gap, 1);
+    EXPECT_NEAR(console.widgets.scales[8]->height(), console.widgets.scales[0]->height(), 1);
+}
+
+TEST(MainWindow, PlainWidgetsTakeTheirColoursDirectlyNotFromTheTheme)
+{
+    Console console;
+    console.build("#300000");
+    const ui::ConsoleWidgets &w = console.widgets;
+
+    const QImage frame = ui_test::rendered(*w.frames[0]);
+    const QRect label = w.labels[0]->geometry();
+    EXPECT_EQ(name_of(frame.pixelColor(0, 0)), "#300000");
+    EXPECT_EQ(name_of(frame.pixelColor(label.left() + 1, label.top() + 1)), "#300000");
+    EXPECT_EQ(name_of(w.labels[0]->palette().color(QPalette::WindowText)), Console::FG);
+
+    // Around the plain frame, the themed cell and bar show the theme's colour.
+    const QImage window = ui_test::rendered(console.window);
+    const QRect cell = console.placed(w.frames[0]);
+    EXPECT_EQ(name_of(window.pixelColor(cell.left() - 2, cell.top() - 2)), Console::BG);
+    const QRect entry = console.placed(w.ip_entry);
+    EXPECT_EQ(name_of(window.pixelColor(entry.left() - 3, entry.center().y())), Console::BG);
+}
+
+TEST(MainWindow, CloseRequestGoesToTheHandlerAndTheWindowStays)
+{
+    ui::MainWindow window;
+    int requests = 0;
+    window.on_close_request = [&] { ++requests; };
+    window.show();
+    EXPECT_FALSE(window.close());
+    EXPECT_EQ(requests, 1);
+    EXPECT_TRUE(window.isVisible());
+}
+
+} // namespace

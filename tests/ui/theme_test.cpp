@@ -1,0 +1,207 @@
+#include "plain_widgets.h"
+#include "theme.h"
+#include "widget_pixels.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using ui_test::name_of;
+using ui_test::pixel;
+
+TEST(LightenColor, AddsToEachPairOrReturnsItsInputUnchanged)
+{
+    struct Case
+    {
+        const char *input;
+        int amount;
+        const char *expected;
+    };
+    const Case cases[] = {
+        { "#1a1a1a", 30, "#383838" },
+        { "#000000", 30, "#1e1e1e" },
+        { "#f0e0d0", 30, "#fffeee" }, // red capped at 255
+        { "#ffffff", 30, "#ffffff" },
+        { "#ABCDEF", 30, "#c9ebff" }, // uppercase read, lowercase written
+        { "#1a1a1aff", 30, "#383838" }, // past the seventh character is ignored
+        { "#fff", 30, "#fff" }, // no third pair
+        { "red", 30, "red" },
+        { "#xyz123", 30, "#xyz123" }, // first pair not hexadecimal
+        { "#12345", 30, "#305223" }, // a pair cut short keeps its one digit
+        { "x1a1a1a", 30, "#383838" }, // the first character is not examined
+        { "#1a 1a1", 30, "#1a 1a1" }, // a blank is no hex digit
+        { "", 30, "" },
+        { "#", 30, "#" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(
+            ui::lighten_color(QString::fromLatin1(c.input), c.amount).toStdString(), c.expected);
+    }
+}
+
+TEST(ThemeColors, FallBackPerRoleWhereQtCannotReadTheText)
+{
+    const ui::ThemeColors usable = ui::theme_colors("#102030", "red", "#abc");
+    EXPECT_EQ(name_of(usable.bg), "#102030");
+    EXPECT_EQ(name_of(usable.accent), "#ff0000");
+    EXPECT_EQ(name_of(usable.fg), "#aabbcc");
+
+    const ui::ThemeColors unusable = ui::theme_colors("", "#12", "123");
+    EXPECT_EQ(name_of(unusable.bg), "#000000");
+    EXPECT_EQ(name_of(unusable.accent), "#1a1a1a");
+    EXPECT_EQ(name_of(unusable.fg), "#ffffff");
+}
+
+// A window made after the theme was applied, holding one widget of each
+// themed kind. The frame and the label sit on a red plain frame, so they
+// only show the background colour if the theme paints them.
+struct LaterDialog
+{
+    QDialog dialog;
+    QPushButton *button = new QPushButton(QStringLiteral("Save"));
+    QLineEdit *entry = new QLineEdit(QStringLiteral("x"));
+    QComboBox *combo = new QComboBox;
+    QFrame *frame = new QFrame;
+    QLabel *label = new QLabel(QStringLiteral("  "));
+    QScrollBar *scroll_bar = new QScrollBar(Qt::Vertical);
+
+    LaterDialog()
+    {
+        auto *box = new QHBoxLayout(&dialog);
+        box->addWidget(button);
+        box->addWidget(entry);
+        combo->addItems({ QStringLiteral("12"), QStringLiteral("14") });
+        box->addWidget(combo);
+        auto *red = new ui::PlainFrame;
+        red->set_background(Qt::red);
+        auto *red_box = new QHBoxLayout(red);
+        red_box->setContentsMargins(4, 4, 4, 4);
+        frame->setFixedSize(20, 20);
+        red_box->addWidget(frame);
+        red_box->addWidget(label);
+        box->addWidget(red);
+        scroll_bar->setRange(0, 100);
+        scroll_bar->setFixedHeight(120);
+        box->addWidget(scroll_bar);
+        dialog.show();
+        QApplication::processEvents();
+    }
+};
+
+class ThemeTest : public ::testing::Test
+{
+protected:
+    static constexpr char BG[] = "#102030";
+    static constexpr char ACCENT[] = "#405060";
+    static constexpr char FG[] = "#e0d0c0";
+
+    void SetUp() override { ui::apply_theme(ui_test::application(), BG, ACCENT, FG); }
+};
+
+TEST_F(ThemeTest, ReachesEveryThemedKindInAWindowMadeLater)
+{
+    LaterDialog later;
+    struct Case
+    {
+        const char *kind;
+        QWidget *widget;
+        QPoint at;
+        const char *expected;
+    };
+    const Case cases[] = {
+        { "window", &later.dialog, { 1, 1 }, BG },
+        { "button face", later.button, { 2, 2 }, ACCENT },
+        { "entry field", later.entry, { 2, 2 }, ACCENT },
+        { "read-only list field", later.combo, { 2, 2 }, ACCENT },
+        { "frame", later.frame, { 10, 10 }, BG },
+        { "label", later.label, { 1, 1 }, BG },
+        { "scroll bar trough", later.scroll_bar, { 1, 110 }, ACCENT },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        EXPECT_EQ(name_of(pixel(*c.widget, c.at)), c.expected);
+    }
+
+    struct TextCase
+    {
+        const char *kind;
+        QWidget *widget;
+        QPalette::ColorRole role;
+    };
+    const TextCase texts[] = {
+        { "button", later.button, QPalette::ButtonText },
+        { "entry text and insertion cursor", later.entry, QPalette::Text },
+        { "list text", later.combo, QPalette::ButtonText },
+        { "label", later.label, QPalette::WindowText },
+    };
+    for (const TextCase &c : texts) {
+        SCOPED_TRACE(c.kind);
+        EXPECT_EQ(name_of(c.widget->palette().color(c.role)), FG);
+    }
+}
+
+TEST_F(ThemeTest, ReadOnlyListDrawsItsArrowInTheTextColour)
+{
+    LaterDialog later;
+    const QImage image = ui_test::rendered(*later.combo);
+    const QRect arrow_end(image.width() - 20, 0, 20, image.height());
+    EXPECT_TRUE(ui_test::shows_color(image, arrow_end, QColor(FG)));
+    later.combo->setEditable(true);
+    EXPECT_EQ(name_of(pixel(*later.combo, { 2, 2 })), ACCENT)
+        << "an editable list looks like a read-only one";
+}
+
+TEST_F(ThemeTest, ButtonLightensUnderThePointerAndDrawsNoFocusRing)
+{
+    LaterDialog later;
+    const QImage at_rest = ui_test::rendered(*later.button);
+
+    QTest::mouseMove(later.button, later.button->rect().center());
+    EXPECT_EQ(name_of(pixel(*later.button, { 2, 2 })), "#5e6e7e");
+    QTest::mouseMove(later.entry, later.entry->rect().center());
+    EXPECT_EQ(name_of(pixel(*later.button, { 2, 2 })), ACCENT);
+
+    later.dialog.activateWindow();
+    QApplication::processEvents();
+    later.button->setFocus();
+    ASSERT_TRUE(later.button->hasFocus());
+    EXPECT_EQ(ui_test::rendered(*later.button), at_rest);
+}
+
+TEST(ThemeHover, UsesTheStoredAccentTextSoAnUnreadableOneHoversUnchanged)
+{
+    struct Case
+    {
+        const char *accent;
+        const char *face;
+        const char *hover;
+    };
+    const Case cases[] = {
+        { "red", "#ff0000", "#ff0000" }, // a name is no "#rrggbb": hover = accent
+        { "#fff", "#ffffff", "#ffffff" },
+        { "bogus", "#1a1a1a", "#1a1a1a" },
+        { "#000000", "#000000", "#1e1e1e" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.accent);
+        ui::apply_theme(ui_test::application(), "#000000", c.accent, "#ffffff");
+        LaterDialog later;
+        EXPECT_EQ(name_of(pixel(*later.button, { 2, 2 })), c.face);
+        QTest::mouseMove(later.entry, later.entry->rect().center());
+        QTest::mouseMove(later.button, later.button->rect().center());
+        EXPECT_EQ(name_of(pixel(*later.button, { 2, 2 })), c.hover);
+    }
+}
+
+} // namespace

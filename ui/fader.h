@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QAbstractSlider>
+#include <QColor>
+#include <QPoint>
+#include <QPointer>
+
+#include <optional>
+
+namespace ui {
+
+// A vertical fader, 255 at the top and 0 at the bottom, that paints itself
+// flat in colours it is given rather than in the theme's. Its current value
+// stands beside the knob.
+//
+// Pointer: drag the knob, or press in the trough to jump there and drag on.
+// Keys when focused: Up/Down step 1, Page Up/Page Down step PAGE_STEP,
+// Home goes to the top (255), End to the bottom (0).
+//
+// Moving it repaints only the fader; its size hint never depends on the
+// value, so a drag never relayouts the window.
+class Fader : public QAbstractSlider
+{
+    Q_OBJECT
+public:
+    static constexpr int MAXIMUM = 255;
+    static constexpr int PAGE_STEP = 16;
+    static constexpr int TROUGH_WIDTH = 20;
+    static constexpr int KNOB_LENGTH = 30;
+    static inline const QColor ACTIVE_COLOR { 0x60, 0x60, 0x60 };
+
+    explicit Fader(QWidget *parent = nullptr);
+
+    // `background` is also the knob's colour at rest; `text` colours the value.
+    void set_colors(const QColor &background, const QColor &text);
+    void set_trough_color(const QColor &color);
+    QColor trough_color() const { return _trough; }
+
+    QRect trough_rect() const;
+    QRect knob_rect() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    int _travel() const;
+    int _value_at(int knob_centre_y) const;
+    int _value_text_width() const;
+    bool _knob_hovered() const;
+    void _track_pointer(std::optional<QPoint> pointer);
+
+    QColor _background { Qt::black };
+    QColor _text { Qt::white };
+    QColor _trough { 0x1a, 0x1a, 0x1a };
+    // Last pointer position over the fader, to colour the knob under it.
+    std::optional<QPoint> _pointer;
+    bool _dragging = false;
+    // A drag moves the value by the pointer's travel from where it began,
+    // so grabbing the knob anywhere never makes it jump.
+    int _drag_start_y = 0;
+    int _drag_start_value = 0;
+};
+
+// An integer value holder bound to a fader: reading gives the fader's value,
+// setting it moves the fader.
+class SliderVar
+{
+public:
+    explicit SliderVar(Fader *fader) : _fader(fader) { }
+    int get() const { return _fader ? _fader->value() : 0; }
+    void set(int value)
+    {
+        if (_fader)
+            _fader->setValue(value);
+    }
+
+private:
+    QPointer<Fader> _fader;
+};
+
+} // namespace ui

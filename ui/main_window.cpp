@@ -1,0 +1,169 @@
+#include "main_window.h"
+
+#include "fader.h"
+#include "fader_grid_layout.h"
+#include "plain_widgets.h"
+#include "profile_display.h"
+#include "profile_file.h"
+#include "theme.h"
+
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace ui {
+
+namespace {
+
+// Space kept free around each grid cell; neighbouring cells are twice this
+// far apart.
+constexpr int CELL_SPACING = 5;
+
+// Asks for IP_ENTRY_CHARS digits of width rather than QLineEdit's usual 17
+// 'x', and stretches from there.
+class AddressEntry : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+
+    QSize sizeHint() const override
+    {
+        QSize hint = QLineEdit::sizeHint();
+        const QFontMetrics metrics = fontMetrics();
+        hint.rwidth() += IP_ENTRY_CHARS * metrics.horizontalAdvance(QLatin1Char('0'))
+            - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
+        return hint;
+    }
+};
+
+const storage::Json &entry_or(
+    std::span<const storage::Json> list, int idx, const storage::Json &fallback)
+{
+    return idx < int(list.size()) ? list[std::size_t(idx)] : fallback;
+}
+
+// Lays `widget` into `box` with free space at its left and right.
+void add_with_margins(QVBoxLayout &box, QWidget *widget, int side, int stretch)
+{
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(side, 0, side, 0);
+    row->addWidget(widget);
+    box.addLayout(row, stretch);
+}
+
+QFrame *themed_frame(QWidget *parent, const QString &name)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(name);
+    return frame;
+}
+
+QPushButton *add_button(QHBoxLayout &bar, QWidget *parent, const QString &text, const QString &name)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    bar.addSpacing(5);
+    bar.addWidget(button);
+    bar.addSpacing(5);
+    return button;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent) : QWidget(parent) { }
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    if (on_close_request)
+        on_close_request();
+}
+
+ConsoleWidgets build_console(QWidget &window, const ConsoleContent &content)
+{
+    const ThemeColors colors = theme_colors(content.bg, content.accent, content.fg);
+    ConsoleWidgets built;
+
+    QPalette window_colors = window.palette();
+    window_colors.setColor(QPalette::Window, colors.bg);
+    window.setPalette(window_colors);
+    window.setAutoFillBackground(true);
+
+    auto *window_box = new QVBoxLayout(&window);
+    window_box->setContentsMargins(0, 0, 0, 0);
+    QFrame *main_frame = themed_frame(&window, QStringLiteral("main_frame"));
+    window_box->addWidget(main_frame);
+
+    // 5 px above the bar and below the faders, 5 + 5 between them.
+    auto *main_box = new QVBoxLayout(main_frame);
+    main_box->setContentsMargins(0, 5, 0, 5);
+    main_box->setSpacing(10);
+
+    QFrame *top_bar = themed_frame(main_frame, QStringLiteral("top_bar"));
+    add_with_margins(*main_box, top_bar, 5, 0);
+    auto *bar = new QHBoxLayout(top_bar);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(0);
+    bar->addWidget(new QLabel(QStringLiteral("Receiver IP:"), top_bar));
+    bar->addSpacing(5);
+    built.ip_entry = new AddressEntry(content.ip, top_bar);
+    built.ip_entry->setObjectName(QStringLiteral("ip_entry"));
+    bar->addWidget(built.ip_entry, 1);
+    bar->addSpacing(5);
+    built.apply = add_button(*bar, top_bar, QStringLiteral("Apply"), QStringLiteral("apply"));
+    built.edit_sliders =
+        add_button(*bar, top_bar, QStringLiteral("Edit Sliders"), QStringLiteral("edit_sliders"));
+    built.save_positions = add_button(
+        *bar, top_bar, QStringLiteral("Save Positions"), QStringLiteral("save_positions"));
+    built.restore_positions = add_button(
+        *bar, top_bar, QStringLiteral("Restore Positions"), QStringLiteral("restore_positions"));
+
+    QFrame *slider_area = themed_frame(main_frame, QStringLiteral("slider_area"));
+    add_with_margins(*main_box, slider_area, 10, 1);
+    auto *grid = new FaderGridLayout(FADER_COLUMNS, CELL_SPACING, slider_area);
+
+    static const storage::Json no_name = "";
+    static const storage::Json no_value;
+    for (int idx = 0; idx < int(storage::FADER_COUNT); ++idx) {
+        QFrame *cell = themed_frame(slider_area, QStringLiteral("slider_cell_%1").arg(idx));
+        grid->addWidget(cell);
+        auto *cell_box = new QVBoxLayout(cell);
+        cell_box->setContentsMargins(0, 0, 0, 0);
+
+        auto *frame = new PlainFrame(cell);
+        frame->setObjectName(QStringLiteral("slider_frame_%1").arg(idx));
+        frame->set_background(colors.bg);
+        cell_box->addWidget(frame);
+
+        auto *fader = new Fader(frame);
+        fader->setObjectName(QStringLiteral("slider_scale_%1").arg(idx));
+        fader->set_colors(colors.bg, colors.fg);
+        fader->setAccessibleDescription(QStringLiteral("DMX channel %1").arg(idx + 1));
+        show_trough_color(*fader, entry_or(content.colors, idx, no_value), content.accent);
+
+        auto *label = new PlainLabel(frame);
+        label->setObjectName(QStringLiteral("slider_label_%1").arg(idx));
+        label->set_colors(colors.bg, colors.fg);
+        label->setAlignment(Qt::AlignCenter);
+        // A long name is cut off rather than widening every column.
+        label->setMinimumWidth(1);
+        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        show_fader_name(*label, *fader, entry_or(content.names, idx, no_name),
+            entry_or(content.fonts, idx, no_value), idx);
+
+        auto *frame_box = new QVBoxLayout(frame);
+        frame_box->setContentsMargins(0, 0, 0, 0);
+        frame_box->setSpacing(0);
+        frame_box->addWidget(fader, 1, Qt::AlignHCenter);
+        frame_box->addSpacing(5);
+        frame_box->addWidget(label);
+
+        built.frames.push_back(frame);
+        built.scales.push_back(fader);
+        built.labels.push_back(label);
+    }
+    return built;
+}
+
+} // namespace ui
