@@ -10,9 +10,10 @@ namespace storage {
 // Replaces a file's content whole, so that a failure or a kill part way
 // leaves the old content intact: writes a temporary file beside the target,
 // flushes it to disk and renames it over the target, keeping the target's
-// permission bits. A target the process may not write fails as opening it
-// for writing would, untouched. Where no temporary file can be made beside
-// the target, it falls back to writing in place.
+// permission bits and owner. A symlink is followed and stays a link. A target
+// the process may not write fails as opening it for writing would, untouched.
+// Where no temporary file can be made beside the target, or only root could
+// keep its owner, it falls back to writing in place.
 // Throws std::system_error carrying the platform's text.
 void write_file(const std::filesystem::path &path, std::string_view content);
 
