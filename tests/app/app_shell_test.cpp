@@ -88,7 +88,7 @@ TEST_F(AppShellTest, ClosingBlacksOutKeepsFaderValuesAndExitsZero)
     EXPECT_FALSE(app->artnet->sock.is_open());
 
     // A tick that was still armed sends nothing after the blackout.
-    while (!scheduler.armed.empty())
+    for (int tick = 0; tick < 3; ++tick)
         scheduler.run_next();
     EXPECT_FALSE(receiver.receive(0ms));
 }
@@ -120,8 +120,9 @@ TEST_F(AppShellTest, UnreachableReceiverAtExitStillWritesEverything)
     std::filesystem::remove(paths.PROFILE_FILE);
     app->artnet->set_ip("no such host");
     close();
-    EXPECT_EQ(out.str().rfind("Send error: ", 0), 0u) << out.str();
-    EXPECT_EQ(std::count(out.str().begin(), out.str().end(), '\n'), 1);
+    const std::string said = out.str();
+    EXPECT_EQ(said.rfind("Send error: ", 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_TRUE(std::filesystem::exists(paths.POSITIONS_FILE));
     EXPECT_TRUE(std::filesystem::exists(paths.PROFILE_FILE));
     EXPECT_NE(slurp(paths.SETTINGS_FILE).find("\"no such host\""), std::string::npos);

@@ -17,18 +17,20 @@
 
 namespace test_support {
 
+struct ProcessOptions
+{
+    // Run as this user and group (only possible as root).
+    std::optional<uid_t> user;
+    // Take away write permission on the data folder before the start.
+    bool read_only_data_dir = false;
+};
+
 // The real quendal executable, copied into a data folder of its own and
 // started headless. Its standard output goes to `stdout_path`.
 class QuendalProcess
 {
 public:
-    struct Options
-    {
-        // Run as this user and group (only possible as root).
-        std::optional<uid_t> user;
-        // Take away write permission on the data folder before the start.
-        bool read_only_data_dir = false;
-    };
+    using Options = ProcessOptions;
 
     QuendalProcess(const std::filesystem::path &built_executable,
                    const std::filesystem::path &data_dir, std::filesystem::path stdout_path,
