@@ -76,7 +76,19 @@ void App::_send_loop()
     if (artnet->_running)
         artnet->send();
     // Re-armed only after the send returned, so ticks never overlap or queue.
-    _schedule(std::chrono::milliseconds(artnet_send_interval), [this] { _send_loop(); });
+    const std::chrono::milliseconds interval(artnet_send_interval);
+    if (_services.schedule) {
+        _services.schedule(interval, [this] { _send_loop(); });
+        return;
+    }
+    // One timer for the whole run keeps a tick free of allocations.
+    if (!_tick_timer) {
+        _tick_timer = new QTimer(root);
+        _tick_timer->setSingleShot(true);
+        _tick_timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(_tick_timer, &QTimer::timeout, root, [this] { _send_loop(); });
+    }
+    _tick_timer->start(interval);
 }
 
 void App::_schedule(std::chrono::milliseconds delay, std::function<void()> action)
