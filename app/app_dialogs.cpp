@@ -148,9 +148,11 @@ void App::open_edit_sliders()
         dialog->on_wheel = [this](QWheelEvent *event) { on_mousewheel(event); };
         // The lists point into the dialog; nothing may reach through them
         // once it is gone. A newer editor, opened before Qt got round to
-        // deleting this one, keeps its lists.
-        QObject::connect(dialog, &QObject::destroyed, [this, dialog] {
-            if (_editor && _editor.data() != dialog)
+        // deleting this one, keeps its lists: they start with another entry.
+        // (Only addresses are compared; the dialog is half destroyed here.)
+        QLineEdit *const first = edit_entries.empty() ? nullptr : edit_entries.front();
+        QObject::connect(dialog, &QObject::destroyed, [this, first] {
+            if (edit_entries.empty() || edit_entries.front() != first)
                 return;
             edit_entries.clear();
             edit_font_combos.clear();

@@ -105,8 +105,9 @@ TEST_F(ProfileTransferTest, ExportFailureIsReportedAndTheEditorStays)
     dialogs.file_answers.push_back(dir.path() / "missing" / "profile.json");
     press("export_button");
 
-    ASSERT_EQ(dialogs.errors().size(), 1u);
-    const auto &error = dialogs.errors().front();
+    const auto errors = dialogs.errors();
+    ASSERT_EQ(errors.size(), 1u);
+    const auto &error = errors.front();
     EXPECT_EQ(error.title, "Export Error");
     EXPECT_TRUE(error.detail.startsWith("Could not save file:\n")) << error.detail.toStdString();
     EXPECT_GT(error.detail.size(), QString("Could not save file:\n").size());
