@@ -1,0 +1,87 @@
+// Renders the main window offscreen into a PNG for the README:
+//   quendal_screenshot [output.png]
+#include "fader.h"
+#include "main_window.h"
+#include "theme.h"
+
+#include <QApplication>
+#include <QPixmap>
+
+#include <array>
+#include <cstdlib>
+#include <iostream>
+#include <vector>
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString output =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshot.png");
+
+    const QString bg = QStringLiteral("#000000");
+    const QString accent = QStringLiteral("#1a1a1a");
+    const QString fg = QStringLiteral("#ffffff");
+    ui::apply_theme(app, bg, accent, fg);
+
+    const std::vector<storage::Json> names = {
+        "Dimmer",
+        "Red",
+        "Green",
+        "Blue",
+        "White",
+        "Strobe",
+        "Pan",
+        "Tilt",
+        "Front L",
+        "Front R",
+        "Back",
+        "Haze",
+        "",
+        "",
+        "",
+        "",
+    };
+    const std::vector<storage::Json> fonts(names.size(), 12);
+    const std::vector<storage::Json> colors = {
+        "#3a3a3a",
+        "#b03030",
+        "#30a040",
+        "#3050c0",
+        "#808080",
+        "#a08020",
+        "#505078",
+        "#505078",
+        "#1a1a1a",
+        "#1a1a1a",
+        "#1a1a1a",
+        "#1a1a1a",
+        "#1a1a1a",
+        "#1a1a1a",
+        "#1a1a1a",
+        "#1a1a1a",
+    };
+    constexpr std::array<int, 16> values = { 255, 200, 96, 160, 0, 0, 128, 64, 180, 180, 90, 30, 0,
+        0, 0, 0 };
+
+    ui::MainWindow window;
+    window.setWindowTitle(QStringLiteral("Quendal"));
+    const ui::ConsoleWidgets widgets = ui::build_console(
+        window, { bg, accent, fg, QStringLiteral("192.168.1.50"), names, fonts, colors });
+    for (std::size_t i = 0; i < widgets.scales.size(); ++i)
+        widgets.scales[i]->setValue(values[i]);
+
+    window.resize(1100, 640);
+    window.show();
+    QApplication::processEvents();
+    // No blinking cursor in the picture.
+    window.setFocus();
+    QApplication::processEvents();
+    if (!window.grab().save(output)) {
+        std::cerr << "Cannot write " << output.toStdString() << '\n';
+        return EXIT_FAILURE;
+    }
+    std::cout << "Wrote " << output.toStdString() << '\n';
+    return EXIT_SUCCESS;
+}

@@ -1,0 +1,135 @@
+#include "app_fixture.h"
+#include "fader.h"
+#include "file_text.h"
+#include "main_window.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using test_support::put;
+using test_support::slurp;
+
+namespace {
+
+constexpr std::size_t DATA = 18; // ArtDmx header length: channel n is byte 17 + n
+
+class AppWindowTest : public ::testing::Test, protected test_support::AppFixture
+{
+protected:
+    App &shown()
+    {
+        App &a = start();
+        a.root->resize(1000, 600);
+        a.root->show();
+        QApplication::processEvents();
+        return a;
+    }
+
+    void apply(App &a, const QString &typed)
+    {
+        a.ip_entry->setText(typed);
+        auto *button = a.root->findChild<QPushButton *>(QStringLiteral("apply"));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    std::string stored_ip()
+    {
+        return storage::parse_json(slurp(paths.SETTINGS_FILE)).at("ip").dump();
+    }
+};
+
+TEST_F(AppWindowTest, CornerFadersDriveTheirChannelsInTheNextPacket)
+{
+    App &a = shown();
+    ui::Fader &top_left = *a.slider_scales[0];
+    ui::Fader &top_right = *a.slider_scales[7];
+    ui::Fader &bottom_left = *a.slider_scales[8];
+    ui::Fader &bottom_right = *a.slider_scales[15];
+
+    QTest::keyClick(&top_left, Qt::Key_Home);
+    QTest::keyClick(&bottom_left, Qt::Key_PageUp);
+    QTest::keyClick(&bottom_left, Qt::Key_Up);
+    const QPoint trough = top_right.trough_rect().center();
+    QTest::mouseClick(&top_right, Qt::LeftButton, {}, { trough.x(), top_right.height() - 1 });
+    QTest::mouseClick(&top_right, Qt::LeftButton, {}, { trough.x(), 0 });
+    QTest::mouseClick(&bottom_right, Qt::LeftButton, {}, bottom_right.trough_rect().center());
+
+    const int middle = bottom_right.value();
+    EXPECT_GT(middle, 100);
+    EXPECT_LT(middle, 155);
+    const auto packet = a.artnet->build_packet();
+    struct Case
+    {
+        int channel;
+        int value;
+    };
+    const Case expected[] = {
+        { 1, 255 },
+        { 8, 255 },
+        { 9, ui::Fader::PAGE_STEP + 1 },
+        { 16, middle },
+    };
+    for (const Case &c : expected) {
+        SCOPED_TRACE(c.channel);
+        EXPECT_EQ(packet[DATA + std::size_t(c.channel) - 1], c.value);
+    }
+    for (int channel : { 2, 7, 10, 15, 17 })
+        EXPECT_EQ(packet[DATA + std::size_t(channel) - 1], 0) << "channel " << channel;
+    EXPECT_EQ(a.slider_vars[8].get(), ui::Fader::PAGE_STEP + 1);
+}
+
+TEST_F(AppWindowTest, ApplyTrimsTheAddressSavesItAndLeavesTheEntryAsTyped)
+{
+    App &a = shown();
+    apply(a, QStringLiteral("  10.1.2.3\t"));
+    EXPECT_EQ(a.artnet->ip, "10.1.2.3");
+    EXPECT_EQ(stored_ip(), "\"10.1.2.3\"");
+    EXPECT_EQ(a.ip_entry->text(), "  10.1.2.3\t");
+}
+
+TEST_F(AppWindowTest, ApplyingAnEmptyOrBlankEntryChangesAndWritesNothing)
+{
+    App &a = shown();
+    std::filesystem::remove(paths.SETTINGS_FILE);
+    for (const QString &typed : { QString(), QStringLiteral("   ") }) {
+        apply(a, typed);
+        EXPECT_EQ(a.artnet->ip, "127.0.0.1");
+        EXPECT_EQ(a.ip_entry->text(), typed);
+        EXPECT_FALSE(std::filesystem::exists(paths.SETTINGS_FILE));
+    }
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(AppWindowTest, ThemeKeepsTheStoredTextsAndShowsDefaultsWhereQtCannot)
+{
+    std::filesystem::create_directories(paths.SCRIPT_DIR);
+    put(paths.SETTINGS_FILE,
+        R"({"colorBackground": 123, "colorAccent": "red", "colorText": "no colour"})");
+    App &a = shown();
+    EXPECT_EQ(a.bg, "123");
+    EXPECT_EQ(a.accent, "red");
+    EXPECT_EQ(a.fg, "no colour");
+    EXPECT_NE(a.style, nullptr);
+    EXPECT_EQ(a.settings.at("colorBackground"), 123);
+
+    EXPECT_EQ(a.root->palette().color(QPalette::Window).name(), "#000000");
+    EXPECT_EQ(a.slider_labels[0]->palette().color(QPalette::WindowText).name(), "#ffffff");
+    EXPECT_EQ(a.slider_scales[0]->trough_color().name(), "#ff0000");
+}
+
+TEST(AppLightenColor, WorksOnTheStoredBytes)
+{
+    EXPECT_EQ(App::_lighten_color("#1a1a1a", 30), "#383838");
+    EXPECT_EQ(App::_lighten_color("#ABCDEF", 30), "#c9ebff");
+    EXPECT_EQ(App::_lighten_color("#fff", 30), "#fff");
+    // Bytes that are no UTF-8 come back as they were, not as replacement marks.
+    EXPECT_EQ(App::_lighten_color("#\xff\xfe", 30), "#\xff\xfe");
+}
+
+} // namespace
