@@ -1,15 +1,46 @@
 #include "theme.h"
 
+#include "text_caret.h"
+
 #include <QApplication>
+#include <QLineEdit>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 #include <algorithm>
 
 namespace ui {
 
 namespace {
+
+// Framed line edits get their insertion cursor from TextCaret. QLineEdit
+// asks while painting, with its frame option and no widget. Frameless ones
+// (inside drop-down lists and spin boxes) keep Qt's own.
+bool draws_own_caret(const QStyleOption *option, const QWidget *widget)
+{
+    if (auto *edit = qobject_cast<const QLineEdit *>(widget))
+        return edit->hasFrame();
+    auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option);
+    return !widget && frame && frame->lineWidth > 0;
+}
+
+// Fusion, whose colours all come from the palette and the style sheet.
+class ConsoleStyle : public QProxyStyle
+{
+public:
+    ConsoleStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) { }
+
+    int pixelMetric(
+        PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_TextCursorWidth && draws_own_caret(option, widget))
+            return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 
 QString css(const QColor &color)
 {
@@ -111,12 +142,17 @@ QStyle *apply_theme(QApplication &app, const QString &bg, const QString &accent,
     // (a name such as "red") hovers in its own colour.
     const QColor hover = display_color(lighten_color(accent, HOVER_LIGHTEN), colors.accent);
 
-    // Fusion is Qt's flat style whose colours all come from the palette and
-    // the style sheet.
-    QStyle *style = QStyleFactory::create(QStringLiteral("Fusion"));
+    QStyle *style = new ConsoleStyle;
     QApplication::setStyle(style);
     QApplication::setPalette(theme_palette(colors, style->standardPalette()));
     app.setStyleSheet(theme_style_sheet(colors, hover));
+
+    const QString caret_name = QStringLiteral("text_caret_painter");
+    if (!app.findChild<TextCaret *>(caret_name, Qt::FindDirectChildrenOnly)) {
+        auto *caret = new TextCaret(&app);
+        caret->setObjectName(caret_name);
+        app.installEventFilter(caret);
+    }
     return style;
 }
 

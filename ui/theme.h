@@ -31,8 +31,9 @@ QColor display_color(const QString &text, const QColor &fallback);
 ThemeColors theme_colors(const QString &bg, const QString &accent, const QString &fg);
 
 // Applies the flat three-colour look to the whole application, including
-// windows created later. Returns the style it installed (owned by `app`).
-// Plain widgets (PlainFrame, PlainLabel, Fader) are left to colour themselves.
+// windows created later, and installs a TextCaret on `app`. Returns the
+// style it installed (owned by `app`). Plain widgets (PlainFrame,
+// PlainLabel, Fader) are left to colour themselves.
 QStyle *apply_theme(QApplication &app, const QString &bg, const QString &accent, const QString &fg);
 
 // "#rrggbb" with `amount` added to each component (capped at 255); any text

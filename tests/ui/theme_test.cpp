@@ -167,6 +167,8 @@ TEST_F(ThemeTest, ButtonLightensUnderThePointerAndDrawsNoFocusRing)
     LaterDialog later;
     const QImage at_rest = ui_test::rendered(*later.button);
 
+    // The pointer comes from elsewhere, as it would on screen.
+    QTest::mouseMove(later.entry, later.entry->rect().center());
     QTest::mouseMove(later.button, later.button->rect().center());
     EXPECT_EQ(name_of(pixel(*later.button, { 2, 2 })), "#5e6e7e");
     QTest::mouseMove(later.entry, later.entry->rect().center());
@@ -177,6 +179,26 @@ TEST_F(ThemeTest, ButtonLightensUnderThePointerAndDrawsNoFocusRing)
     later.button->setFocus();
     ASSERT_TRUE(later.button->hasFocus());
     EXPECT_EQ(ui_test::rendered(*later.button), at_rest);
+}
+
+TEST_F(ThemeTest, EntryDrawsItsInsertionCursorInTheTextColour)
+{
+    LaterDialog later;
+    later.entry->clear();
+    later.dialog.activateWindow();
+    QApplication::processEvents();
+    later.entry->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(later.entry->hasFocus());
+
+    // Empty, so the only thing drawn in the field is the cursor; Qt's own
+    // would invert the field to #bfaf9f.
+    const QImage image = ui_test::rendered(*later.entry);
+    EXPECT_TRUE(ui_test::shows_color(image, image.rect(), QColor(FG)));
+    EXPECT_FALSE(ui_test::shows_color(image, image.rect(), QColor("#bfaf9f")));
+
+    later.entry->setReadOnly(true);
+    EXPECT_FALSE(ui_test::shows_color(ui_test::rendered(*later.entry), image.rect(), QColor(FG)));
 }
 
 TEST(ThemeHover, UsesTheStoredAccentTextSoAnUnreadableOneHoversUnchanged)

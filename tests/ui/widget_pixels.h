@@ -15,11 +15,12 @@ inline QApplication &application()
     return *static_cast<QApplication *>(QCoreApplication::instance());
 }
 
-// What `widget` shows, rendered as it would be on screen (device pixel
-// ratio 1 under the offscreen platform).
+// What `widget` shows, one pixel per logical pixel whatever the scale
+// factor; nearest-neighbour scaling keeps the colours exact.
 inline QImage rendered(QWidget &widget)
 {
-    return widget.grab().toImage();
+    return widget.grab().toImage().scaled(widget.size(), Qt::IgnoreAspectRatio,
+                                          Qt::FastTransformation);
 }
 
 inline QColor pixel(QWidget &widget, QPoint at)

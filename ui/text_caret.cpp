@@ -1,0 +1,153 @@
+#include "text_caret.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleHints>
+#include <QStyleOption>
+
+namespace ui {
+
+namespace {
+
+// The bar itself: a plain widget painting one colour, so no style or
+// palette rule can recolour it.
+class CaretBar : public QWidget
+{
+public:
+    QColor color;
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), color); }
+};
+
+// Where the edit draws its cursor. Its own cursor rectangle leaves out the
+// style sheet's border and padding, which the text is drawn inside.
+QRect cursor_rect(const QLineEdit &edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(&edit);
+    option.rect = edit.rect();
+    const QRect text = edit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit);
+    const QRect cursor = edit.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    return cursor.translated(text.x() - edit.contentsRect().x(), 0);
+}
+
+// Only framed line edits: the frameless ones inside drop-down lists and spin
+// boxes get their focus through their owner and keep Qt's own cursor.
+QLineEdit *edit_for(QObject *widget)
+{
+    auto *edit = qobject_cast<QLineEdit *>(widget);
+    return edit && edit->hasFrame() ? edit : nullptr;
+}
+
+} // namespace
+
+TextCaret::TextCaret(QObject *parent) : QObject(parent)
+{
+    connect(&_timer, &QTimer::timeout, this, &TextCaret::_blink);
+}
+
+QWidget *TextCaret::bar() const
+{
+    return _bar && _bar->isVisible() ? _bar.data() : nullptr;
+}
+
+bool TextCaret::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        if (QLineEdit *edit = edit_for(watched))
+            _follow(edit);
+        break;
+    case QEvent::FocusOut:
+        if (_edit && edit_for(watched) == _edit)
+            _follow(nullptr);
+        break;
+    case QEvent::Paint:
+        if (watched == _edit && bar())
+            QMetaObject::invokeMethod(this, &TextCaret::_track, Qt::QueuedConnection);
+        break;
+    case QEvent::Resize:
+    case QEvent::ReadOnlyChange:
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+        if (watched == _edit)
+            _place();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void TextCaret::_follow(QLineEdit *edit)
+{
+    if (_edit)
+        disconnect(_edit, nullptr, this, nullptr);
+    _edit = edit;
+    if (!_edit) {
+        _timer.stop();
+        if (_bar)
+            _bar->hide();
+        return;
+    }
+    if (!_bar) {
+        _bar = new CaretBar;
+        _bar->setAttribute(Qt::WA_TransparentForMouseEvents);
+        _bar->setObjectName(QStringLiteral("text_caret"));
+    }
+    _bar->setParent(_edit);
+    connect(_edit, &QLineEdit::cursorPositionChanged, this, &TextCaret::_restart_blink);
+    connect(_edit, &QLineEdit::textChanged, this, &TextCaret::_restart_blink);
+    connect(_edit, &QLineEdit::selectionChanged, this, &TextCaret::_restart_blink);
+    _restart_blink();
+}
+
+void TextCaret::_place()
+{
+    if (!_edit || !_bar)
+        return;
+    if (_edit->isReadOnly() || !_edit->hasFocus()) {
+        _bar->hide();
+        return;
+    }
+    static_cast<CaretBar *>(_bar.data())->color = _edit->palette().color(QPalette::Text);
+    const QRect cursor = cursor_rect(*_edit);
+    _bar->setGeometry(cursor.x(), cursor.y(), 1, cursor.height());
+    _bar->update();
+    _bar->show();
+    _bar->raise();
+}
+
+void TextCaret::_track()
+{
+    if (bar())
+        _place();
+}
+
+void TextCaret::_restart_blink()
+{
+    _place();
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (flash > 0)
+        _timer.start(flash / 2);
+    else
+        _timer.stop();
+}
+
+void TextCaret::_blink()
+{
+    if (!_bar || !_edit) {
+        _timer.stop();
+        return;
+    }
+    if (_bar->isVisible())
+        _bar->hide();
+    else
+        _place();
+}
+
+} // namespace ui

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class QLineEdit;
+class QWidget;
+
+namespace ui {
+
+// Draws the insertion cursor of every line edit in the application in the
+// edit's text colour. Qt's own cursor inverts the field beneath it, which
+// matches the text colour only by chance; the theme's style hides it for
+// line edits (zero width) and this draws a blinking bar in its place.
+//
+// One bar serves the whole application: it lives in whichever line edit has
+// the focus.
+class TextCaret : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TextCaret(QObject *parent = nullptr);
+
+    // The bar as drawn now, or nullptr when no line edit shows one.
+    QWidget *bar() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void _follow(QLineEdit *edit);
+    // Shows the bar at the cursor, or hides it where the edit shows none.
+    void _place();
+    // Keeps a shown bar on the cursor once the edit has scrolled its text,
+    // which it does only while painting.
+    void _track();
+    void _restart_blink();
+    void _blink();
+
+    QPointer<QLineEdit> _edit;
+    QPointer<QWidget> _bar;
+    QTimer _timer;
+};
+
+} // namespace ui
