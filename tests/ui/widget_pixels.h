@@ -16,11 +16,11 @@ inline QApplication &application()
 }
 
 // What `widget` shows, one pixel per logical pixel whatever the scale
-// factor; nearest-neighbour scaling keeps the colours exact.
+// factor; QImage::scaled defaults to nearest-neighbour, so the colours
+// stay exact.
 inline QImage rendered(QWidget &widget)
 {
-    return widget.grab().toImage().scaled(widget.size(), Qt::IgnoreAspectRatio,
-                                          Qt::FastTransformation);
+    return widget.grab().toImage().scaled(widget.size());
 }
 
 inline QColor pixel(QWidget &widget, QPoint at)
