@@ -218,3 +218,31 @@ TEST_F(AppShellTest, StoredGeometryRoundTripsAndMaximizedFollowsTheTruthRule)
     EXPECT_EQ(scheduler.run_next(), 0ms);
     EXPECT_TRUE(b.root->windowState() & Qt::WindowMaximized);
 }
+
+TEST_F(AppShellTest, DamagedFilesAreKeptAsBackupsBeforeTheyAreReplaced)
+{
+    std::filesystem::create_directories(paths.SCRIPT_DIR);
+    const std::string settings_bytes = R"({"ip": "10.0.0.5", "colorAccent": )";
+    const std::string profile_bytes = R"([{"name": "Dimmer"}])";
+    put(paths.SETTINGS_FILE, settings_bytes);
+    put(paths.PROFILE_FILE, profile_bytes);
+    const std::filesystem::path settings_backup = paths.SETTINGS_FILE.string() + ".bak";
+    const std::filesystem::path profile_backup = paths.PROFILE_FILE.string() + ".bak";
+
+    // The settings are replaced by their defaults at once, so their copy comes first.
+    App &a = start();
+    EXPECT_EQ(slurp(settings_backup), settings_bytes);
+    EXPECT_EQ(a.artnet->ip, "127.0.0.1");
+    EXPECT_NE(slurp(paths.SETTINGS_FILE), settings_bytes);
+    // The profile is only replaced at exit.
+    EXPECT_FALSE(std::filesystem::exists(profile_backup));
+    EXPECT_EQ(slurp(paths.PROFILE_FILE), profile_bytes);
+
+    close();
+    EXPECT_EQ(slurp(profile_backup), profile_bytes);
+    EXPECT_NE(slurp(paths.PROFILE_FILE), profile_bytes);
+    const std::string said = out.str();
+    EXPECT_NE(said.find("settings.json.bak"), std::string::npos) << said;
+    EXPECT_NE(said.find("sliderProfile.json.bak"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+}
