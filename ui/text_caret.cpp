@@ -114,12 +114,19 @@ void TextCaret::_place()
         _bar->hide();
         return;
     }
-    static_cast<CaretBar *>(_bar.data())->color = _edit->palette().color(QPalette::Text);
+    auto *bar = static_cast<CaretBar *>(_bar.data());
+    const QColor color = _edit->palette().color(QPalette::Text);
     const QRect cursor = cursor_rect(*_edit);
-    _bar->setGeometry(cursor.x(), cursor.y(), 1, cursor.height());
-    _bar->update();
-    _bar->show();
-    _bar->raise();
+    const QRect geometry(cursor.x(), cursor.y(), 1, cursor.height());
+    // Placing the bar repaints the edit, whose paint asks to place it again:
+    // only a real change may touch it, or the two would repaint forever.
+    if (bar->isVisible() && bar->geometry() == geometry && bar->color == color)
+        return;
+    bar->color = color;
+    bar->setGeometry(geometry);
+    bar->update();
+    bar->show();
+    bar->raise();
 }
 
 void TextCaret::_track()

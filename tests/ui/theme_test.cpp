@@ -201,6 +201,31 @@ TEST_F(ThemeTest, EntryDrawsItsInsertionCursorInTheTextColour)
     EXPECT_FALSE(ui_test::shows_color(ui_test::rendered(*later.entry), image.rect(), QColor(FG)));
 }
 
+TEST_F(ThemeTest, FocusedEntryStaysQuietBetweenBlinks)
+{
+    LaterDialog later;
+    later.dialog.activateWindow();
+    later.entry->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(later.entry->hasFocus());
+
+    // An idle console must not repaint its entry over and over: each paint
+    // would cost CPU on every turn of the event loop.
+    struct PaintCounter : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    later.entry->installEventFilter(&counter);
+    for (int turn = 0; turn < 50; ++turn)
+        QApplication::processEvents();
+    EXPECT_LE(counter.paints, 2);
+}
+
 TEST(ThemeHover, UsesTheStoredAccentTextSoAnUnreadableOneHoversUnchanged)
 {
     struct Case
