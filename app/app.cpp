@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "fader.h"
 #include "main_window.h"
+#include "tick_timer.h"
 
 #include <QApplication>
 #include <QKeySequence>
@@ -82,12 +83,8 @@ void App::_send_loop()
         return;
     }
     // One timer for the whole run keeps a tick free of allocations.
-    if (!_tick_timer) {
-        _tick_timer = new QTimer(root);
-        _tick_timer->setSingleShot(true);
-        _tick_timer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(_tick_timer, &QTimer::timeout, root, [this] { _send_loop(); });
-    }
+    if (!_tick_timer)
+        _tick_timer = new TickTimer([this] { _send_loop(); }, root);
     _tick_timer->start(interval);
 }
 

@@ -20,9 +20,10 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QStyle;
-class QTimer;
 class QWheelEvent;
 class QWidget;
+
+class TickTimer;
 
 namespace ui {
 class Dialogs;
@@ -136,7 +137,7 @@ private:
     AppServices _services;
     std::ostream &_out;
     bool _closing = false;
-    QTimer *_tick_timer = nullptr; // owned by root
+    TickTimer *_tick_timer = nullptr; // owned by root
     // Content of a damaged settings or profile file, kept as a .bak before
     // the file is first replaced.
     std::optional<std::string> _settings_damaged;
