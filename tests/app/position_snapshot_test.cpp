@@ -181,13 +181,7 @@ TEST_F(PositionSnapshotTest, WholeFileFailuresChangeNoFader)
     const std::string fifteen = "[1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1]";
     const std::string seventeen = "[1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1]";
     const std::string broken = "[1, 2,";
-    std::string parser_text;
-    try {
-        storage::parse_json(broken);
-    } catch (const std::exception &e) {
-        parser_text = e.what();
-    }
-    ASSERT_FALSE(parser_text.empty());
+    const std::string parser_text = test_support::parser_message(broken);
 
     const std::pair<std::string, QString> cases[] = {
         { fifteen, "File must contain exactly 16 values." },

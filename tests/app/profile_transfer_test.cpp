@@ -283,13 +283,7 @@ TEST_F(ProfileTransferTest, UnreadableFilesGiveThePlatformsAndParsersTexts)
     EXPECT_TRUE(last_error().contains("No such file or directory")) << last_error().toStdString();
 
     const std::string broken = "[{\"name\": \"a\",]";
-    std::string parser_text;
-    try {
-        storage::parse_json(broken);
-    } catch (const std::exception &e) {
-        parser_text = e.what();
-    }
-    ASSERT_FALSE(parser_text.empty());
+    const std::string parser_text = test_support::parser_message(broken);
     import_text(broken);
     EXPECT_EQ(last_error(), "Failed to load profile:\n" + QString::fromStdString(parser_text));
     EXPECT_EQ(rows(), before);

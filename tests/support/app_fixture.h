@@ -9,11 +9,25 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include <exception>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <optional>
 #include <sstream>
 
 namespace test_support {
+
+// What the JSON parser says about `text`, as an error box would quote it.
+inline std::string parser_message(const std::string &text)
+{
+    try {
+        storage::parse_json(text);
+    } catch (const std::exception &e) {
+        return e.what();
+    }
+    throw std::logic_error("the text parsed: " + text);
+}
 
 // An App on a fresh data folder, with scripted dialogs, manual timers and a
 // loopback receiver on an ephemeral port. Files can be seeded before start().
