@@ -3,6 +3,7 @@
 #include "json_text.h"
 #include "orvane.h"
 #include "paths.h"
+#include "positions_file.h"
 
 #include <QPointer>
 #include <QString>
@@ -127,6 +128,8 @@ public:
 
 private:
     void _write_settings();
+    // The 16 fader values, fader 1 first.
+    storage::Positions _fader_values() const;
     void _schedule(std::chrono::milliseconds delay, std::function<void()> action);
     void _send_loop();
     [[noreturn]] void _abort_startup(const QString &message);

@@ -80,10 +80,7 @@ void App::save_positions_dialog()
                 _services.paths.POSITIONS_DIR, QStringLiteral("slider_positions.json"));
         if (!path)
             return;
-        storage::Positions values {};
-        for (std::size_t i = 0; i < values.size() && i < slider_vars.size(); ++i)
-            values[i] = slider_vars[i].get();
-        storage::write_positions(*path, values, storage::JsonLayout::indented);
+        storage::write_positions(*path, _fader_values(), storage::JsonLayout::indented);
     } catch (const std::exception &e) {
         _services.dialogs->show_error(root, QStringLiteral("Save Error"),
             QStringLiteral("Could not save file:\n") + error_text(e));

@@ -134,13 +134,18 @@ void App::load_saved_positions()
     }
 }
 
-void App::auto_save_positions()
+storage::Positions App::_fader_values() const
 {
     storage::Positions values {};
     for (std::size_t i = 0; i < values.size() && i < slider_vars.size(); ++i)
         values[i] = slider_vars[i].get();
+    return values;
+}
+
+void App::auto_save_positions()
+{
     try {
-        storage::write_positions(_services.paths.POSITIONS_FILE, values,
+        storage::write_positions(_services.paths.POSITIONS_FILE, _fader_values(),
                                  storage::JsonLayout::one_line);
     } catch (const std::exception &e) {
         _out << "Failed to auto-save positions: " << e.what() << std::endl;
