@@ -63,7 +63,7 @@ bool TextCaret::eventFilter(QObject *watched, QEvent *event)
             _follow(edit);
         break;
     case QEvent::FocusOut:
-        if (_edit && edit_for(watched) == _edit)
+        if (_edit && watched == _edit.data())
             _follow(nullptr);
         break;
     case QEvent::Paint:
@@ -99,24 +99,25 @@ void TextCaret::_follow(QLineEdit *edit)
         _bar->setAttribute(Qt::WA_TransparentForMouseEvents);
         _bar->setObjectName(QStringLiteral("text_caret"));
     }
-    _bar->setParent(_edit);
-    connect(_edit, &QLineEdit::cursorPositionChanged, this, &TextCaret::_restart_blink);
-    connect(_edit, &QLineEdit::textChanged, this, &TextCaret::_restart_blink);
-    connect(_edit, &QLineEdit::selectionChanged, this, &TextCaret::_restart_blink);
+    _bar->setParent(edit);
+    connect(edit, &QLineEdit::cursorPositionChanged, this, &TextCaret::_restart_blink);
+    connect(edit, &QLineEdit::textChanged, this, &TextCaret::_restart_blink);
+    connect(edit, &QLineEdit::selectionChanged, this, &TextCaret::_restart_blink);
     _restart_blink();
 }
 
 void TextCaret::_place()
 {
-    if (!_edit || !_bar)
+    auto *edit = qobject_cast<QLineEdit *>(_edit.data());
+    if (!edit || !_bar)
         return;
-    if (_edit->isReadOnly() || !_edit->hasFocus()) {
+    if (edit->isReadOnly() || !edit->hasFocus()) {
         _bar->hide();
         return;
     }
     auto *bar = static_cast<CaretBar *>(_bar.data());
-    const QColor color = _edit->palette().color(QPalette::Text);
-    const QRect cursor = cursor_rect(*_edit);
+    const QColor color = edit->palette().color(QPalette::Text);
+    const QRect cursor = cursor_rect(*edit);
     const QRect geometry(cursor.x(), cursor.y(), 1, cursor.height());
     // Placing the bar repaints the edit, whose paint asks to place it again:
     // only a real change may touch it, or the two would repaint forever.

@@ -38,7 +38,9 @@ private:
     void _restart_blink();
     void _blink();
 
-    QPointer<QLineEdit> _edit;
+    // The followed edit, as a plain widget: it is compared while the edit is
+    // being destroyed (its focus-out), when it is no QLineEdit any more.
+    QPointer<QWidget> _edit;
     QPointer<QWidget> _bar;
     QTimer _timer;
 };
