@@ -130,6 +130,7 @@ private:
     void _write_settings();
     // The 16 fader values, fader 1 first.
     storage::Positions _fader_values() const;
+    storage::Profile _edited_profile() const;
     void _schedule(std::chrono::milliseconds delay, std::function<void()> action);
     void _send_loop();
     [[noreturn]] void _abort_startup(const QString &message);

@@ -72,6 +72,19 @@ void require_text_or_number(const storage::Json *value, std::size_t k, const cha
 
 } // namespace
 
+// The editor's rows as Save and export read them: names trimmed, sizes as
+// whole numbers (else 12), colours as held.
+storage::Profile App::_edited_profile() const
+{
+    storage::Profile rows;
+    for (std::size_t i = 0; i < edit_entries.size(); ++i) {
+        rows.names.push_back(json_text(edit_entries[i]->text().trimmed()));
+        rows.fonts.push_back(font_size_from_text(edit_font_combos[i]->currentText()));
+        rows.colors.push_back(json_text(edit_color_vars[i]));
+    }
+    return rows;
+}
+
 void App::save_positions_dialog()
 {
     try {
@@ -185,10 +198,13 @@ void App::save_sliders(QWidget *win)
     try {
         assert(edit_entries.size() == slider_names.size()
             && edit_entries.size() == slider_labels.size());
-        for (std::size_t i = 0; i < edit_entries.size(); ++i) {
-            slider_names[i] = json_text(edit_entries[i]->text().trimmed());
-            slider_fonts[i] = font_size_from_text(edit_font_combos[i]->currentText());
-            slider_colors[i] = json_text(edit_color_vars[i]);
+        if (edit_entries.size() != slider_names.size())
+            return;
+        storage::Profile edited = _edited_profile();
+        slider_names = std::move(edited.names);
+        slider_fonts = std::move(edited.fonts);
+        slider_colors = std::move(edited.colors);
+        for (std::size_t i = 0; i < slider_names.size(); ++i) {
             const int idx = static_cast<int>(i);
             ui::show_fader_name(
                 *slider_labels[i], *slider_scales[i], slider_names[i], slider_fonts[i], idx);
@@ -223,13 +239,8 @@ void App::export_profile()
         if (!path)
             return;
         assert(edit_entries.size() == storage::FADER_COUNT);
-        storage::Profile rows;
-        for (std::size_t i = 0; i < edit_entries.size(); ++i) {
-            rows.names.push_back(json_text(edit_entries[i]->text().trimmed()));
-            rows.fonts.push_back(font_size_from_text(edit_font_combos[i]->currentText()));
-            rows.colors.push_back(json_text(edit_color_vars[i]));
-        }
-        storage::write_file(*path, storage::dump_indented(storage::profile_to_json(rows)));
+        storage::write_file(
+            *path, storage::dump_indented(storage::profile_to_json(_edited_profile())));
     } catch (const std::exception &e) {
         _services.dialogs->show_error(root, QStringLiteral("Export Error"),
             QStringLiteral("Could not save file:\n") + error_text(e));
