@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int DEFAULT_FONT_SIZE = 12;
 // One notch of an ordinary wheel.
 constexpr int WHEEL_NOTCH = 120;
 
@@ -41,10 +40,10 @@ storage::Json font_size_from_text(const QString &text)
     static const QRegularExpression whole(QStringLiteral(R"(^[+-]?[0-9]+$)"));
     const QString trimmed = text.trimmed();
     if (!whole.match(trimmed).hasMatch())
-        return DEFAULT_FONT_SIZE;
+        return storage::DEFAULT_FONT_SIZE;
     bool ok = false;
     const qlonglong size = trimmed.toLongLong(&ok);
-    return ok ? storage::Json(size) : storage::Json(DEFAULT_FONT_SIZE);
+    return ok ? storage::Json(size) : storage::Json(storage::DEFAULT_FONT_SIZE);
 }
 
 storage::Json json_text(const QString &text)
@@ -260,7 +259,7 @@ void App::import_profile()
             throw std::runtime_error("Profile must contain exactly 16 entries.");
 
         const storage::Json no_name = "";
-        const storage::Json default_size = DEFAULT_FONT_SIZE;
+        const storage::Json default_size = storage::DEFAULT_FONT_SIZE;
         const storage::Json *accent_color = member(settings, "colorAccent");
         const storage::Json default_color =
             accent_color ? *accent_color : storage::Json(accent.toStdString());

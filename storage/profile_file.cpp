@@ -8,8 +8,6 @@ namespace storage {
 
 namespace {
 
-constexpr int DEFAULT_FONT_SIZE = 12;
-
 // A missing member takes its default; a present one is kept whatever it holds.
 Json member_or(const Json &entry, const char *key, const Json &fallback)
 {

@@ -10,6 +10,8 @@
 namespace storage {
 
 constexpr std::size_t FADER_COUNT = 16;
+// A fader's label size in points when the profile gives none.
+constexpr int DEFAULT_FONT_SIZE = 12;
 
 // The per-fader profile as three parallel lists of FADER_COUNT JSON values,
 // kept as loaded (a font size "14" stays text) so they write back unchanged.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "json_text.h"
+#include "profile_file.h"
 
 #include <QColor>
 #include <QFont>
@@ -17,7 +18,7 @@ class Fader;
 
 // Shown for a font size that is not a positive whole number (or is absurdly
 // large, so a typo cannot blow the window up).
-constexpr int FALLBACK_FONT_SIZE = 12;
+constexpr int FALLBACK_FONT_SIZE = storage::DEFAULT_FONT_SIZE;
 constexpr int LARGEST_FONT_SIZE = 1000;
 
 // A JSON string as it is; anything else as its JSON text (5, 14.0, null).
