@@ -10,8 +10,6 @@ namespace storage {
 
 namespace {
 
-const char *const DEFAULT_ACCENT = "#1a1a1a";
-
 // The accent of the settings file as it is on disk now, of whatever JSON
 // type; a settings file that cannot be used is left for the load to repair.
 Json first_run_accent(const std::filesystem::path &settings_file)
@@ -22,7 +20,7 @@ Json first_run_accent(const std::filesystem::path &settings_file)
             return settings.at("colorAccent");
     } catch (const std::exception &) {
     }
-    return DEFAULT_ACCENT;
+    return default_settings().at("colorAccent");
 }
 
 // A test of existence only: a folder of the name counts, and content is
