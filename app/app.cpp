@@ -29,9 +29,7 @@ std::string receiver_address(const storage::Json &value)
 
 } // namespace
 
-App::App(AppServices services)
-    : _services(std::move(services))
-    , _out(*_services.out)
+App::App(AppServices services) : _services(std::move(services)), _out(*_services.out)
 {
     root = new ui::MainWindow();
     root->setWindowTitle(QStringLiteral("Quendal"));
@@ -45,8 +43,8 @@ App::App(AppServices services)
     load_settings();
     load_profile();
     try {
-        artnet = std::make_unique<artnet::Orvane>(receiver_address(settings["ip"]),
-                                                  _services.artnet_port, _out);
+        artnet = std::make_unique<artnet::Orvane>(
+            receiver_address(settings["ip"]), _services.artnet_port, _out);
     } catch (const std::exception &e) {
         _abort_startup(QStringLiteral("Cannot open the network socket for the Art-Net output.\n\n"
                                       "Error: %1")

@@ -35,7 +35,8 @@ class SliderVar;
 } // namespace ui
 
 // Runs `action` once, `delay` from now, on the GUI thread.
-using Scheduler = std::function<void(std::chrono::milliseconds delay, std::function<void()> action)>;
+using Scheduler =
+    std::function<void(std::chrono::milliseconds delay, std::function<void()> action)>;
 
 // What App needs from its surroundings. The program passes the real ones;
 // tests pass fakes.

@@ -1,5 +1,4 @@
 #include "app.h"
-
 #include "fader.h"
 #include "first_run.h"
 #include "main_window.h"
@@ -22,7 +21,8 @@ bool apply_geometry(QWidget &window, const storage::Json &geometry)
 {
     if (!geometry.is_string())
         return false;
-    static const QRegularExpression pattern(QStringLiteral(R"(^(\d{1,5})x(\d{1,5})(?:\+(-?\d{1,5})\+(-?\d{1,5}))?$)"));
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^(\d{1,5})x(\d{1,5})(?:\+(-?\d{1,5})\+(-?\d{1,5}))?$)"));
     const auto match = pattern.match(QString::fromStdString(geometry.get<std::string>()));
     if (!match.hasMatch())
         return false;
@@ -100,8 +100,8 @@ void App::_write_settings()
 
 void App::load_profile()
 {
-    storage::ProfileLoad loaded
-        = storage::read_profile(_services.paths.PROFILE_FILE, settings["colorAccent"]);
+    storage::ProfileLoad loaded =
+        storage::read_profile(_services.paths.PROFILE_FILE, settings["colorAccent"]);
     slider_names = std::move(loaded.profile.names);
     slider_fonts = std::move(loaded.profile.fonts);
     slider_colors = std::move(loaded.profile.colors);
@@ -116,7 +116,7 @@ void App::save_profile()
             _profile_damaged.reset();
         }
         storage::write_profile(_services.paths.PROFILE_FILE,
-                               storage::Profile { slider_names, slider_fonts, slider_colors });
+            storage::Profile { slider_names, slider_fonts, slider_colors });
     } catch (const std::exception &e) {
         _out << "Failed to save slider profile: " << e.what() << std::endl;
     }
@@ -145,8 +145,8 @@ storage::Positions App::_fader_values() const
 void App::auto_save_positions()
 {
     try {
-        storage::write_positions(_services.paths.POSITIONS_FILE, _fader_values(),
-                                 storage::JsonLayout::one_line);
+        storage::write_positions(
+            _services.paths.POSITIONS_FILE, _fader_values(), storage::JsonLayout::one_line);
     } catch (const std::exception &e) {
         _out << "Failed to auto-save positions: " << e.what() << std::endl;
     }

@@ -27,7 +27,9 @@ void SignalBridge::install()
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signal_fds) != 0)
         throw std::system_error(errno, std::generic_category(), "socketpair");
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = forward_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -36,8 +38,7 @@ void SignalBridge::install()
 }
 
 SignalBridge::SignalBridge(QObject *parent)
-    : QObject(parent)
-    , _notifier(new QSocketNotifier(signal_fds[1], QSocketNotifier::Read, this))
+    : QObject(parent), _notifier(new QSocketNotifier(signal_fds[1], QSocketNotifier::Read, this))
 {
     connect(_notifier, &QSocketNotifier::activated, this, [this] { _drain(); });
 }
@@ -45,8 +46,7 @@ SignalBridge::SignalBridge(QObject *parent)
 void SignalBridge::_drain()
 {
     char buffer[16];
-    while (::read(signal_fds[1], buffer, sizeof buffer) > 0) {
-    }
+    while (::read(signal_fds[1], buffer, sizeof buffer) > 0) { }
     if (on_signal)
         on_signal();
 }

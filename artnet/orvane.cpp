@@ -7,11 +7,8 @@
 namespace artnet {
 
 Orvane::Orvane(std::string ip_, int port_, std::ostream &log)
-    : ip(std::move(ip_))
-    , port(port_)
-    , _log(log)
-{
-}
+    : ip(std::move(ip_)), port(port_), _log(log)
+{ }
 
 void Orvane::set_channel(int channel, std::uint8_t value)
 {
@@ -29,7 +26,7 @@ std::vector<std::uint8_t> Orvane::build_packet(int universe) const
 {
     std::vector<std::uint8_t> packet;
     packet.reserve(PACKET_SIZE);
-    for (char c : {'A', 'r', 't', '-', 'N', 'e', 't', '\0'})
+    for (char c : { 'A', 'r', 't', '-', 'N', 'e', 't', '\0' })
         packet.push_back(static_cast<std::uint8_t>(c));
     packet.push_back(0x00); // OpCode OpDmx, low byte first
     packet.push_back(0x50);

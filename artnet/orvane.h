@@ -19,8 +19,8 @@ constexpr std::size_t PACKET_SIZE = 18 + UNIVERSE_SIZE;
 class Orvane
 {
 public:
-    explicit Orvane(std::string ip = "127.0.0.1", int port = ARTNET_PORT,
-                    std::ostream &log = std::cout);
+    explicit Orvane(
+        std::string ip = "127.0.0.1", int port = ARTNET_PORT, std::ostream &log = std::cout);
 
     // Channels are 1-based; anything outside 1..512 is ignored.
     void set_channel(int channel, std::uint8_t value);

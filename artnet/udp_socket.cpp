@@ -40,8 +40,7 @@ sockaddr_in resolve(const std::string &host, int port)
 
 } // namespace
 
-UdpSocket::UdpSocket()
-    : _fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
+UdpSocket::UdpSocket() : _fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
 {
     if (_fd < 0)
         throw std::system_error(errno, std::generic_category(), "socket");
@@ -52,10 +51,7 @@ UdpSocket::~UdpSocket()
     close();
 }
 
-UdpSocket::UdpSocket(UdpSocket &&other) noexcept
-    : _fd(std::exchange(other._fd, -1))
-{
-}
+UdpSocket::UdpSocket(UdpSocket &&other) noexcept : _fd(std::exchange(other._fd, -1)) { }
 
 UdpSocket &UdpSocket::operator=(UdpSocket &&other) noexcept
 {
@@ -66,14 +62,14 @@ UdpSocket &UdpSocket::operator=(UdpSocket &&other) noexcept
     return *this;
 }
 
-void UdpSocket::send_to(const std::string &host, int port,
-                        std::span<const std::uint8_t> datagram) const
+void UdpSocket::send_to(
+    const std::string &host, int port, std::span<const std::uint8_t> datagram) const
 {
     if (_fd < 0)
         throw std::system_error(EBADF, std::generic_category(), "socket is closed");
     const sockaddr_in address = resolve(host, port);
     const ssize_t sent = ::sendto(_fd, datagram.data(), datagram.size(), 0,
-                                  reinterpret_cast<const sockaddr *>(&address), sizeof address);
+        reinterpret_cast<const sockaddr *>(&address), sizeof address);
     if (sent < 0)
         throw std::system_error(errno, std::generic_category(), host);
 }

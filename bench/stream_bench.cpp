@@ -90,8 +90,8 @@ int main(int argc, char **argv)
 
     std::vector<double> sorted = intervals_ms;
     std::sort(sorted.begin(), sorted.end());
-    std::printf("streamed for        %.1f s, %zu packets after the first\n", elapsed,
-                intervals_ms.size());
+    std::printf(
+        "streamed for        %.1f s, %zu packets after the first\n", elapsed, intervals_ms.size());
     std::printf("packets per second  %.2f\n", static_cast<double>(intervals_ms.size()) / elapsed);
     std::printf("interval median     %.2f ms\n", percentile(sorted, 0.5));
     std::printf("interval p99        %.2f ms\n", percentile(sorted, 0.99));

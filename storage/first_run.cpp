@@ -18,8 +18,7 @@ Json first_run_accent(const std::filesystem::path &settings_file)
         const Json settings = parse_json(read_text_file(settings_file));
         if (settings.is_object() && settings.contains("colorAccent"))
             return settings.at("colorAccent");
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
     return default_settings().at("colorAccent");
 }
 
@@ -32,16 +31,16 @@ bool entry_exists(const std::filesystem::path &path)
     return std::filesystem::exists(path, ignored);
 }
 
-std::optional<FirstRunFailure> create_file(const std::filesystem::path &path,
-                                           const std::string &description, const Json &content)
+std::optional<FirstRunFailure> create_file(
+    const std::filesystem::path &path, const std::string &description, const Json &content)
 {
     try {
         write_file(path, dump_indented(content));
     } catch (const std::system_error &error) {
         // The box shows the path on a line of its own already.
-        return FirstRunFailure{description, path, error.code().message()};
+        return FirstRunFailure { description, path, error.code().message() };
     } catch (const std::exception &error) {
-        return FirstRunFailure{description, path, error.what()};
+        return FirstRunFailure { description, path, error.what() };
     }
     return std::nullopt;
 }
@@ -53,7 +52,7 @@ std::optional<FirstRunFailure> create_initial_files(const Paths &paths)
     std::error_code error;
     std::filesystem::create_directories(paths.POSITIONS_DIR, error);
     if (error)
-        return FirstRunFailure{"sliderSaves", paths.POSITIONS_DIR, error.message()};
+        return FirstRunFailure { "sliderSaves", paths.POSITIONS_DIR, error.message() };
 
     if (!entry_exists(paths.SETTINGS_FILE)) {
         if (auto failure = create_file(paths.SETTINGS_FILE, "settings.json", default_settings()))
@@ -65,7 +64,8 @@ std::optional<FirstRunFailure> create_initial_files(const Paths &paths)
             return failure;
     }
     if (!entry_exists(paths.PROFILE_FILE)) {
-        const Json profile = profile_to_json(default_profile(first_run_accent(paths.SETTINGS_FILE)));
+        const Json profile =
+            profile_to_json(default_profile(first_run_accent(paths.SETTINGS_FILE)));
         if (auto failure = create_file(paths.PROFILE_FILE, "sliderProfile.json", profile))
             return failure;
     }
@@ -74,8 +74,8 @@ std::optional<FirstRunFailure> create_initial_files(const Paths &paths)
 
 std::string startup_error_message(const FirstRunFailure &failure)
 {
-    return "Cannot create " + failure.description + ":\n" + failure.path.string() + "\n\nError: "
-        + failure.error;
+    return "Cannot create " + failure.description + ":\n" + failure.path.string()
+        + "\n\nError: " + failure.error;
 }
 
 } // namespace storage

@@ -10,7 +10,8 @@ namespace storage {
 
 struct FirstRunFailure
 {
-    std::string description; // "settings.json", "positions.json", "sliderProfile.json" or "sliderSaves"
+    std::string
+        description; // "settings.json", "positions.json", "sliderProfile.json" or "sliderSaves"
     std::filesystem::path path;
     std::string error; // the platform's text
 };

@@ -4,7 +4,7 @@ namespace storage {
 
 Paths make_paths(const std::filesystem::path &script_dir)
 {
-    return Paths{
+    return Paths {
         script_dir,
         script_dir / "sliderSaves",
         script_dir / "settings.json",

@@ -80,7 +80,9 @@ SnapshotRead read_snapshot(const std::filesystem::path &path)
         const std::optional<int> value = fader_value(parsed[i]);
         if (!value) {
             // "\xE2\x80\x93" is the en dash, U+2013, in UTF-8.
-            read.error = "Value " + std::to_string(i + 1) + " is out of range 0\xE2\x80\x93" "255.";
+            read.error = "Value " + std::to_string(i + 1)
+                + " is out of range 0\xE2\x80\x93"
+                  "255.";
             return read;
         }
         read.values.push_back(*value);

@@ -30,7 +30,7 @@ bool is_usable(const Json &value)
 
 Profile default_profile(const Json &accent)
 {
-    return Profile{
+    return Profile {
         std::vector<Json>(FADER_COUNT, ""),
         std::vector<Json>(FADER_COUNT, DEFAULT_FONT_SIZE),
         std::vector<Json>(FADER_COUNT, accent),
@@ -51,8 +51,7 @@ ProfileLoad read_profile(const std::filesystem::path &path, const Json &accent)
     Json parsed;
     try {
         parsed = parse_json(text);
-    } catch (const Json::exception &) {
-    }
+    } catch (const Json::exception &) { }
     if (!is_usable(parsed)) {
         load.profile = default_profile(accent);
         if (!text.empty())
@@ -73,7 +72,7 @@ ProfileLoad read_profile(const std::filesystem::path &path, const Json &accent)
 Json profile_to_json(const Profile &profile)
 {
     assert(profile.names.size() == FADER_COUNT && profile.fonts.size() == FADER_COUNT
-           && profile.colors.size() == FADER_COUNT);
+        && profile.colors.size() == FADER_COUNT);
     Json entries = Json::array();
     for (std::size_t i = 0; i < profile.names.size(); ++i) {
         Json entry = Json::object();

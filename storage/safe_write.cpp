@@ -26,7 +26,9 @@ fs::path resolve_links(const fs::path &path)
 {
     fs::path current = path;
     for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
             return current;
         std::error_code error;
@@ -38,8 +40,8 @@ fs::path resolve_links(const fs::path &path)
     throw_errno(ELOOP, path);
 }
 
-void write_all(int fd, std::string_view content, const detail::WriteCall &write_call,
-               const fs::path &shown)
+void write_all(
+    int fd, std::string_view content, const detail::WriteCall &write_call, const fs::path &shown)
 {
     while (!content.empty()) {
         const ssize_t written = write_call(fd, content.data(), content.size());
@@ -62,7 +64,7 @@ void flush_to_disk(int fd, const fs::path &shown)
 }
 
 void write_in_place(const fs::path &target, const fs::path &shown, std::string_view content,
-                    const detail::WriteCall &write_call)
+    const detail::WriteCall &write_call)
 {
     UniqueFd file(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!file.valid())
@@ -116,7 +118,7 @@ void sync_folder(const fs::path &folder, const fs::path &shown)
 // Returns false where the folder lets no file be made in it, or the new
 // file could not be given the old one's owner: the caller writes in place.
 bool replace_via_temp(const fs::path &target, const fs::path &shown, const struct stat *existing,
-                      std::string_view content, const detail::WriteCall &write_call)
+    std::string_view content, const detail::WriteCall &write_call)
 {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::random_device random;
@@ -140,7 +142,9 @@ bool replace_via_temp(const fs::path &target, const fs::path &shown, const struc
     TempFileGuard guard(temp_path);
 
     if (existing != nullptr) {
-        struct stat made {};
+        struct stat made
+        {
+        };
         if (::fstat(file.get(), &made) != 0)
             throw_errno(errno, shown);
         // Before fchmod, since a change of owner clears set-id bits.
@@ -172,7 +176,9 @@ namespace detail {
 void write_file(const fs::path &path, std::string_view content, const WriteCall &write_call)
 {
     const fs::path target = resolve_links(path);
-    struct stat existing {};
+    struct stat existing
+    {
+    };
     const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode)) {
         // A folder, pipe or device: only opening it tells what writing does.
@@ -191,9 +197,8 @@ void write_file(const fs::path &path, std::string_view content, const WriteCall 
 
 void write_file(const std::filesystem::path &path, std::string_view content)
 {
-    detail::write_file(path, content, [](int fd, const char *data, std::size_t size) {
-        return ::write(fd, data, size);
-    });
+    detail::write_file(path, content,
+        [](int fd, const char *data, std::size_t size) { return ::write(fd, data, size); });
 }
 
 void keep_backup(const std::filesystem::path &path, std::string_view bytes, std::ostream &out)
@@ -201,8 +206,8 @@ void keep_backup(const std::filesystem::path &path, std::string_view bytes, std:
     std::filesystem::path backup = path;
     backup += ".bak";
     write_file(backup, bytes);
-    out << "Kept a copy of the unusable " << path.filename().string() << " as "
-        << backup.string() << std::endl;
+    out << "Kept a copy of the unusable " << path.filename().string() << " as " << backup.string()
+        << std::endl;
 }
 
 } // namespace storage

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string_view>
+#include <sys/types.h>
 
 namespace storage::detail {
 
@@ -14,7 +13,7 @@ namespace storage::detail {
 using WriteCall = std::function<ssize_t(int fd, const char *data, std::size_t size)>;
 
 // write_file with the system call that writes the content swapped.
-void write_file(const std::filesystem::path &path, std::string_view content,
-                const WriteCall &write_call);
+void write_file(
+    const std::filesystem::path &path, std::string_view content, const WriteCall &write_call);
 
 } // namespace storage::detail

@@ -33,8 +33,7 @@ SettingsLoad read_settings(const std::filesystem::path &path)
     Json parsed;
     try {
         parsed = parse_json(text);
-    } catch (const Json::exception &) {
-    }
+    } catch (const Json::exception &) { }
     if (!parsed.is_object()) {
         load.settings = default_settings();
         load.write_back = true;

@@ -24,8 +24,8 @@ std::filesystem::path to_path(const QString &name)
 
 } // namespace
 
-std::optional<std::filesystem::path> QtDialogs::open_json(QWidget *parent, const QString &title,
-                                                          const std::filesystem::path &dir)
+std::optional<std::filesystem::path> QtDialogs::open_json(
+    QWidget *parent, const QString &title, const std::filesystem::path &dir)
 {
     const QString name = QFileDialog::getOpenFileName(parent, title, to_qstring(dir), JSON_FILTERS);
     if (name.isEmpty())
@@ -34,8 +34,7 @@ std::optional<std::filesystem::path> QtDialogs::open_json(QWidget *parent, const
 }
 
 std::optional<std::filesystem::path> QtDialogs::save_json(QWidget *parent, const QString &title,
-                                                          const std::filesystem::path &dir,
-                                                          const QString &initial_name)
+    const std::filesystem::path &dir, const QString &initial_name)
 {
     QFileDialog dialog(parent, title, to_qstring(dir), JSON_FILTERS);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -47,8 +46,8 @@ std::optional<std::filesystem::path> QtDialogs::save_json(QWidget *parent, const
     return to_path(dialog.selectedFiles().constFirst());
 }
 
-std::optional<QString> QtDialogs::choose_color(QWidget *parent, const QString &initial,
-                                               const QString &title)
+std::optional<QString> QtDialogs::choose_color(
+    QWidget *parent, const QString &initial, const QString &title)
 {
     const QColor chosen = QColorDialog::getColor(QColor(initial), parent, title);
     if (!chosen.isValid())

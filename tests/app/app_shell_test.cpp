@@ -5,9 +5,8 @@
 
 #include <QTest>
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
 using test_support::put;
@@ -161,8 +160,7 @@ TEST_F(AppShellTest, FirstRunFailureShowsTheBoxAndOpensNoSocket)
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].title, "Startup Error");
     EXPECT_TRUE(errors[0].detail.startsWith("Cannot create sliderSaves:\n"
-                                            + QString::fromStdString(paths.POSITIONS_DIR.string())
-                                            + "\n\nError: "))
+        + QString::fromStdString(paths.POSITIONS_DIR.string()) + "\n\nError: "))
         << errors[0].detail.toStdString();
     EXPECT_FALSE(receiver.receive(0ms));
     EXPECT_FALSE(std::filesystem::exists(paths.SETTINGS_FILE));
@@ -179,7 +177,9 @@ TEST_F(AppShellTest, ReceiverAddressComesFromSettingsAndReturnsAtExit)
     EXPECT_TRUE(other.receive(2s));
     EXPECT_FALSE(receiver.receive(0ms));
     close();
-    EXPECT_EQ(slurp(paths.SETTINGS_FILE).rfind("{\n  \"ip\": \"127.0.0.3\",\n  \"maximized\": true,", 0), 0u)
+    EXPECT_EQ(
+        slurp(paths.SETTINGS_FILE).rfind("{\n  \"ip\": \"127.0.0.3\",\n  \"maximized\": true,", 0),
+        0u)
         << slurp(paths.SETTINGS_FILE);
 }
 
@@ -193,7 +193,8 @@ TEST_F(AppShellTest, AnAddressThatIsNotTextFailsEverySendAndIsKept)
     EXPECT_FALSE(receiver.receive(100ms));
     EXPECT_EQ(out.str().rfind("Send error: ", 0), 0u) << out.str();
     close();
-    EXPECT_EQ(slurp(paths.SETTINGS_FILE).rfind("{\n  \"ip\": 5,", 0), 0u) << slurp(paths.SETTINGS_FILE);
+    EXPECT_EQ(slurp(paths.SETTINGS_FILE).rfind("{\n  \"ip\": 5,", 0), 0u)
+        << slurp(paths.SETTINGS_FILE);
 }
 
 TEST_F(AppShellTest, StoredGeometryRoundTripsAndMaximizedFollowsTheTruthRule)
@@ -207,7 +208,8 @@ TEST_F(AppShellTest, StoredGeometryRoundTripsAndMaximizedFollowsTheTruthRule)
     a.root->move(120, 70);
     close();
     const std::string written = slurp(paths.SETTINGS_FILE);
-    EXPECT_NE(written.find("\"maximized\": false,\n  \"geometry\": \"800x600+120+70\""), std::string::npos)
+    EXPECT_NE(written.find("\"maximized\": false,\n  \"geometry\": \"800x600+120+70\""),
+        std::string::npos)
         << written;
 
     // A non-empty text counts as true, whatever it says.

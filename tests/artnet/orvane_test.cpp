@@ -1,10 +1,9 @@
 #include "orvane.h"
 #include "udp_receiver.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <array>
+#include <gtest/gtest.h>
 #include <sstream>
 
 using artnet::Orvane;
@@ -32,7 +31,7 @@ protected:
 };
 
 void expect_bytes(const std::vector<std::uint8_t> &actual, std::size_t offset,
-                  const std::vector<std::uint8_t> &expected)
+    const std::vector<std::uint8_t> &expected)
 {
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(int(actual.at(offset + i)), int(expected[i])) << "at offset " << offset + i;

@@ -3,11 +3,10 @@
 #include "temp_dir.h"
 #include "udp_receiver.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 using namespace std::chrono_literals;
@@ -27,8 +26,8 @@ protected:
 
     std::unique_ptr<QuendalProcess> start(QuendalProcess::Options options = {})
     {
-        return std::make_unique<QuendalProcess>(QUENDAL_EXE, data.path(), scratch.path() / "stdout",
-                                                options);
+        return std::make_unique<QuendalProcess>(
+            QUENDAL_EXE, data.path(), scratch.path() / "stdout", options);
     }
     Packet next_packet(std::chrono::milliseconds wait = 5s)
     {

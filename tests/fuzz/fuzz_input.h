@@ -1,13 +1,12 @@
 #pragma once
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 // The loaders take a path, so each input goes through a real file, as it
 // would at start-up.
@@ -26,10 +25,8 @@ inline std::filesystem::path scratch_folder()
 class InputFile
 {
 public:
-    InputFile()
-        : _path(scratch_folder() / ("quendal-fuzz-" + std::to_string(::getpid()) + ".json"))
-    {
-    }
+    InputFile() : _path(scratch_folder() / ("quendal-fuzz-" + std::to_string(::getpid()) + ".json"))
+    { }
     ~InputFile()
     {
         std::error_code ignored;

@@ -13,16 +13,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const storage::Profile &profile = load.profile;
 
     fuzz::check(profile.names.size() == FADER_COUNT && profile.fonts.size() == FADER_COUNT
-                && profile.colors.size() == FADER_COUNT);
+        && profile.colors.size() == FADER_COUNT);
     fuzz::check(!load.damaged_bytes || (!text.empty() && *load.damaged_bytes == text));
     if (load.damaged_bytes) {
         const storage::Profile defaults = storage::default_profile(accent);
         fuzz::check(profile.names == defaults.names && profile.fonts == defaults.fonts
-                    && profile.colors == defaults.colors);
+            && profile.colors == defaults.colors);
     }
 
     // The file form holds exactly the three lists and reads back the same.
-    const Json written = storage::parse_json(storage::dump_indented(storage::profile_to_json(profile)));
+    const Json written =
+        storage::parse_json(storage::dump_indented(storage::profile_to_json(profile)));
     fuzz::check(written.is_array() && written.size() == FADER_COUNT);
     for (std::size_t i = 0; i < FADER_COUNT; ++i) {
         fuzz::check(written[i].size() == 3);

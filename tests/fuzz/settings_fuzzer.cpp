@@ -20,8 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     bool usable = false;
     try {
         usable = storage::parse_json(text).is_object();
-    } catch (const Json::exception &) {
-    }
+    } catch (const Json::exception &) { }
     fuzz::check(usable || text.empty() || load.damaged_bytes);
     // Left alone means taken exactly as it was.
     if (!load.write_back)

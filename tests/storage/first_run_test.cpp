@@ -1,6 +1,5 @@
-#include "first_run.h"
-
 #include "file_text.h"
+#include "first_run.h"
 #include "golden.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
@@ -43,12 +42,12 @@ TEST_F(FirstRun, ProfileTakesTheAccentOfTheSettingsOnDisk)
         std::string settings;
         std::string color;
     } cases[] = {
-        {"own accent", R"({"colorAccent": "#ff8800"})", "\"#ff8800\""},
-        {"invalid JSON", R"({"colorAccent": "#ff8800")", "\"#1a1a1a\""},
-        {"no colorAccent", R"({"ip": "10.0.0.5"})", "\"#1a1a1a\""},
-        {"not an object", R"(["colorAccent", "#ff8800"])", "\"#1a1a1a\""},
-        {"empty", "", "\"#1a1a1a\""},
-        {"accent of another type", R"({"colorAccent": 7})", "7"},
+        { "own accent", R"({"colorAccent": "#ff8800"})", "\"#ff8800\"" },
+        { "invalid JSON", R"({"colorAccent": "#ff8800")", "\"#1a1a1a\"" },
+        { "no colorAccent", R"({"ip": "10.0.0.5"})", "\"#1a1a1a\"" },
+        { "not an object", R"(["colorAccent", "#ff8800"])", "\"#1a1a1a\"" },
+        { "empty", "", "\"#1a1a1a\"" },
+        { "accent of another type", R"({"colorAccent": 7})", "7" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,14 +109,15 @@ TEST_F(FirstRun, FailureNamesTheFirstMissingFile)
         std::string description;
         fs::path path;
     } cases[] = {
-        {{}, "settings.json", paths.SETTINGS_FILE},
-        {{paths.SETTINGS_FILE}, "positions.json", paths.POSITIONS_FILE},
-        {{paths.SETTINGS_FILE, paths.POSITIONS_FILE}, "sliderProfile.json", paths.PROFILE_FILE},
+        { {}, "settings.json", paths.SETTINGS_FILE },
+        { { paths.SETTINGS_FILE }, "positions.json", paths.POSITIONS_FILE },
+        { { paths.SETTINGS_FILE, paths.POSITIONS_FILE }, "sliderProfile.json", paths.PROFILE_FILE },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.description);
         ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
-        for (const fs::path &file : {paths.SETTINGS_FILE, paths.POSITIONS_FILE, paths.PROFILE_FILE})
+        for (const fs::path &file :
+            { paths.SETTINGS_FILE, paths.POSITIONS_FILE, paths.PROFILE_FILE })
             fs::remove(file);
         fs::create_directories(paths.POSITIONS_DIR);
         for (const fs::path &file : c.present)
@@ -139,10 +139,10 @@ TEST_F(FirstRun, FailureNamesTheFirstMissingFile)
 
 TEST(StartupErrorMessage, NamesTheFileItsPathAndTheError)
 {
-    const storage::FirstRunFailure failure{"positions.json", "/opt/q/positions.json",
-                                           "Permission denied"};
+    const storage::FirstRunFailure failure { "positions.json", "/opt/q/positions.json",
+        "Permission denied" };
     EXPECT_EQ(storage::startup_error_message(failure),
-              "Cannot create positions.json:\n/opt/q/positions.json\n\nError: Permission denied");
+        "Cannot create positions.json:\n/opt/q/positions.json\n\nError: Permission denied");
 }
 
 } // namespace

@@ -1,11 +1,9 @@
-#include "json_text.h"
-
 #include "file_text.h"
+#include "json_text.h"
 #include "temp_dir.h"
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
+#include <gtest/gtest.h>
 #include <system_error>
 
 namespace {
@@ -23,17 +21,17 @@ struct LayoutCase
 TEST(JsonText, OneLineLayoutKeepsOrderNumbersAndEscapes)
 {
     const LayoutCase cases[] = {
-        {"positions", "[255,128,0]", "[255, 128, 0]"},
-        {"member order and nesting", R"({"b":1,"a":{"c":[true,null,"x"]},"e":[],"f":{}})",
-         R"({"b": 1, "a": {"c": [true, null, "x"]}, "e": [], "f": {}})"},
-        {"numbers keep their form", R"([12,14.0,"14",-3,0.5,1.5e3])",
-         R"([12, 14.0, "14", -3, 0.5, 1500.0])"},
-        {"beyond ASCII, in the BMP and beyond it", "[\"B\xC3\xBChne\",\"\xF0\x9F\x8E\x9B\"]",
-         R"(["B\u00fchne", "\ud83c\udf9b"])"},
-        {"keys are escaped too", "{\"\xC3\xBC\":1}", R"({"\u00fc": 1})"},
+        { "positions", "[255,128,0]", "[255, 128, 0]" },
+        { "member order and nesting", R"({"b":1,"a":{"c":[true,null,"x"]},"e":[],"f":{}})",
+            R"({"b": 1, "a": {"c": [true, null, "x"]}, "e": [], "f": {}})" },
+        { "numbers keep their form", R"([12,14.0,"14",-3,0.5,1.5e3])",
+            R"([12, 14.0, "14", -3, 0.5, 1500.0])" },
+        { "beyond ASCII, in the BMP and beyond it", "[\"B\xC3\xBChne\",\"\xF0\x9F\x8E\x9B\"]",
+            R"(["B\u00fchne", "\ud83c\udf9b"])" },
+        { "keys are escaped too", "{\"\xC3\xBC\":1}", R"({"\u00fc": 1})" },
         // DEL is ASCII, but nlohmann escapes it; harmless, and pinned here.
-        {"control characters and DEL", "\"\\u007f\\u0001\\n\\\"\"", R"("\u007f\u0001\n\"")"},
-        {"scalar", "null", "null"},
+        { "control characters and DEL", "\"\\u007f\\u0001\\n\\\"\"", R"("\u007f\u0001\n\"")" },
+        { "scalar", "null", "null" },
     };
     for (const LayoutCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,7 +62,7 @@ TEST(JsonText, IndentedLayout)
 
 TEST(JsonText, ParseRefusesAnythingButOneValue)
 {
-    for (const char *text : {"", "   ", "{\"a\": 1", "1 2", "[1,]", "1e400", "\"\xC3\x28\""}) {
+    for (const char *text : { "", "   ", "{\"a\": 1", "1 2", "[1,]", "1e400", "\"\xC3\x28\"" }) {
         SCOPED_TRACE(text);
         EXPECT_THROW(storage::parse_json(text), Json::exception);
     }
@@ -85,7 +83,7 @@ TEST(JsonText, ReadTextFileFailsWithThePlatformsText)
     {
         std::filesystem::path path;
         int error;
-    } cases[] = {{dir.path() / "missing.json", ENOENT}, {dir.path(), EISDIR}};
+    } cases[] = { { dir.path() / "missing.json", ENOENT }, { dir.path(), EISDIR } };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
         try {
@@ -94,7 +92,7 @@ TEST(JsonText, ReadTextFileFailsWithThePlatformsText)
         } catch (const std::system_error &error) {
             EXPECT_EQ(error.code().value(), c.error);
             EXPECT_EQ(std::string(error.what()),
-                      c.path.string() + ": " + std::generic_category().message(c.error));
+                c.path.string() + ": " + std::generic_category().message(c.error));
         }
     }
 }
@@ -106,10 +104,22 @@ TEST(JsonText, TruthOfValues)
         const char *json;
         bool truth;
     } cases[] = {
-        {"false", false}, {"null", false}, {"0", false}, {"0.0", false}, {"-0.0", false},
-        {"\"\"", false}, {"[]", false}, {"{}", false}, {"true", true}, {"1", true},
-        {"-1", true}, {"0.5", true}, {"\"false\"", true}, {"\"0\"", true}, {"[0]", true},
-        {"{\"a\": null}", true},
+        { "false", false },
+        { "null", false },
+        { "0", false },
+        { "0.0", false },
+        { "-0.0", false },
+        { "\"\"", false },
+        { "[]", false },
+        { "{}", false },
+        { "true", true },
+        { "1", true },
+        { "-1", true },
+        { "0.5", true },
+        { "\"false\"", true },
+        { "\"0\"", true },
+        { "[0]", true },
+        { "{\"a\": null}", true },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.json);

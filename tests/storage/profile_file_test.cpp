@@ -1,11 +1,9 @@
-#include "profile_file.h"
-
 #include "file_text.h"
 #include "golden.h"
+#include "profile_file.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
-
 #include <optional>
 
 namespace {
@@ -38,13 +36,13 @@ TEST_F(ProfileFile, UnusableFileGivesTheWholeDefaultProfile)
         std::optional<std::string> content;
         bool damaged;
     } cases[] = {
-        {"missing", std::nullopt, false},
-        {"empty", "", false},
-        {"invalid JSON", "[{\"name\": ", true},
-        {"an object", R"({"name": "A"})", true},
-        {"15 entries", array_of(15, entry), true},
-        {"17 entries", array_of(17, entry), true},
-        {"an entry that is not an object", array_of(16, entry, "\"G\""), true},
+        { "missing", std::nullopt, false },
+        { "empty", "", false },
+        { "invalid JSON", "[{\"name\": ", true },
+        { "an object", R"({"name": "A"})", true },
+        { "15 entries", array_of(15, entry), true },
+        { "17 entries", array_of(17, entry), true },
+        { "an entry that is not an object", array_of(16, entry, "\"G\""), true },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,7 +121,7 @@ TEST_F(ProfileFile, EntriesKeepTheirValuesAndWriteBackWithoutExtras)
     "font_size": 12.5,
     "color": "#abcdef"
   },)"),
-              std::string::npos);
+        std::string::npos);
     EXPECT_EQ(written.find("extra"), std::string::npos);
     EXPECT_EQ(written.find("Mono"), std::string::npos);
 
@@ -136,9 +134,9 @@ TEST_F(ProfileFile, EntriesKeepTheirValuesAndWriteBackWithoutExtras)
 TEST_F(ProfileFile, NamesBeyondAsciiAreEscapedAndReadBackTheSame)
 {
     storage::Profile profile = storage::default_profile("#1a1a1a");
-    profile.names[0] = "B\xC3\xBChne";           // U+00FC
+    profile.names[0] = "B\xC3\xBChne"; // U+00FC
     profile.names[1] = "\xE6\x97\xA5\xE6\x9C\xAC"; // two CJK characters
-    profile.names[2] = "\xF0\x9F\x8E\x9B";       // beyond the BMP: a surrogate pair
+    profile.names[2] = "\xF0\x9F\x8E\x9B"; // beyond the BMP: a surrogate pair
     storage::write_profile(file, profile);
 
     const std::string written = test_support::slurp(file);

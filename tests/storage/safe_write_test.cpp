@@ -1,15 +1,13 @@
-#include "safe_write.h"
-
 #include "file_text.h"
+#include "safe_write.h"
 #include "safe_write_detail.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,7 +20,9 @@ using test_support::slurp;
 
 struct stat stat_of(const fs::path &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
     return info;
 }
@@ -55,7 +55,7 @@ TEST_F(WriteFile, NewFileGetsTheContentAndTheUmasksMode)
     storage::write_file(file, "{}");
     EXPECT_EQ(slurp(file), "{}");
     EXPECT_EQ(permissions_of(file), 0666 & ~mask);
-    EXPECT_EQ(entries_of(dir.path()), std::vector<std::string>{"settings.json"});
+    EXPECT_EQ(entries_of(dir.path()), std::vector<std::string> { "settings.json" });
 }
 
 TEST_F(WriteFile, ReplacementKeepsPermissionBits)
@@ -65,15 +65,15 @@ TEST_F(WriteFile, ReplacementKeepsPermissionBits)
     storage::write_file(file, "new");
     EXPECT_EQ(slurp(file), "new");
     EXPECT_EQ(permissions_of(file), 0604u);
-    EXPECT_EQ(entries_of(dir.path()), std::vector<std::string>{"settings.json"});
+    EXPECT_EQ(entries_of(dir.path()), std::vector<std::string> { "settings.json" });
 }
 
 TEST_F(WriteFile, FailurePartWayLeavesThePreviousFileWhole)
 {
     put(file, "the previous content");
     std::size_t calls = 0;
-    const storage::detail::WriteCall fail_after_a_few_bytes
-        = [&calls](int fd, const char *data, std::size_t size) -> ssize_t {
+    const storage::detail::WriteCall fail_after_a_few_bytes = [&calls](int fd, const char *data,
+                                                                  std::size_t size) -> ssize_t {
         if (++calls > 1) {
             errno = ENOSPC;
             return -1;
@@ -89,7 +89,7 @@ TEST_F(WriteFile, FailurePartWayLeavesThePreviousFileWhole)
     }
     EXPECT_EQ(calls, 2u);
     EXPECT_EQ(slurp(file), "the previous content");
-    EXPECT_EQ(entries_of(dir.path()), std::vector<std::string>{"settings.json"});
+    EXPECT_EQ(entries_of(dir.path()), std::vector<std::string> { "settings.json" });
 }
 
 TEST_F(WriteFile, SymlinkStaysALinkAndItsTargetIsWritten)
@@ -102,9 +102,9 @@ TEST_F(WriteFile, SymlinkStaysALinkAndItsTargetIsWritten)
         fs::path target;
         bool target_exists;
     } cases[] = {
-        {"to an existing file", "real/a.json", dir.path() / "real/a.json", true},
-        {"dangling", "real/b.json", dir.path() / "real/b.json", false},
-        {"through a second link", "chain.json", dir.path() / "real/a.json", true},
+        { "to an existing file", "real/a.json", dir.path() / "real/a.json", true },
+        { "dangling", "real/b.json", dir.path() / "real/b.json", false },
+        { "through a second link", "chain.json", dir.path() / "real/a.json", true },
     };
     fs::create_symlink("real/a.json", dir.path() / "chain.json");
     put(dir.path() / "real/a.json", "old");
@@ -137,7 +137,7 @@ TEST_F(WriteFile, FolderAsTargetFailsAsOpeningItWould)
 TEST_F(WriteFile, TargetTheProcessMayNotWriteFailsAndStaysUntouched)
 {
     ASSERT_TRUE(unprivileged::give_folder(dir.path()));
-    for (const bool child_owns_it : {true, false}) {
+    for (const bool child_owns_it : { true, false }) {
         SCOPED_TRACE(child_owns_it ? "read-only file of its own" : "file of another user");
         put(file, "protected");
         ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
@@ -160,11 +160,11 @@ TEST_F(WriteFile, TargetTheProcessMayNotWriteFailsAndStaysUntouched)
         });
 
         EXPECT_EQ(outcome,
-                  "write_file: " + file.string() + ": Permission denied | open: Permission denied");
+            "write_file: " + file.string() + ": Permission denied | open: Permission denied");
         EXPECT_EQ(slurp(file), "protected");
         EXPECT_EQ(stat_of(file).st_ino, inode);
         EXPECT_EQ(permissions_of(file), 0444u);
-        EXPECT_EQ(entries_of(dir.path()), std::vector<std::string>{"settings.json"});
+        EXPECT_EQ(entries_of(dir.path()), std::vector<std::string> { "settings.json" });
         fs::remove(file);
     }
 }
@@ -224,8 +224,8 @@ TEST_F(WriteFile, BackupKeepsTheBytesAndSaysSo)
     std::ostringstream out;
     storage::keep_backup(file, damaged, out);
     EXPECT_EQ(slurp(dir.path() / "settings.json.bak"), damaged);
-    EXPECT_EQ(out.str(), "Kept a copy of the unusable settings.json as " + file.string()
-                  + ".bak\n");
+    EXPECT_EQ(
+        out.str(), "Kept a copy of the unusable settings.json as " + file.string() + ".bak\n");
 }
 
 } // namespace

@@ -1,11 +1,9 @@
-#include "settings_file.h"
-
 #include "file_text.h"
 #include "golden.h"
+#include "settings_file.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
-
 #include <optional>
 
 namespace {
@@ -25,13 +23,13 @@ struct LadderStep
 TEST(ReadSettings, RepairLadder)
 {
     const LadderStep steps[] = {
-        {"missing", std::nullopt, golden::SETTINGS, true, false},
-        {"empty", "", golden::SETTINGS, true, false},
-        {"cut off in an object", R"({"ip": "10.0.0.5", "maxi)", golden::SETTINGS, true, true},
-        {"an array", R"(["ip", "10.0.0.5"])", golden::SETTINGS, true, true},
-        {"null", "null", golden::SETTINGS, true, true},
-        {"not text in UTF-8", "{\"ip\": \"caf\xe9\"}", golden::SETTINGS, true, true},
-        {"only ip", R"({"ip": "10.0.0.5"})", R"({
+        { "missing", std::nullopt, golden::SETTINGS, true, false },
+        { "empty", "", golden::SETTINGS, true, false },
+        { "cut off in an object", R"({"ip": "10.0.0.5", "maxi)", golden::SETTINGS, true, true },
+        { "an array", R"(["ip", "10.0.0.5"])", golden::SETTINGS, true, true },
+        { "null", "null", golden::SETTINGS, true, true },
+        { "not text in UTF-8", "{\"ip\": \"caf\xe9\"}", golden::SETTINGS, true, true },
+        { "only ip", R"({"ip": "10.0.0.5"})", R"({
   "ip": "10.0.0.5",
   "maximized": true,
   "geometry": "1200x1000",
@@ -39,8 +37,8 @@ TEST(ReadSettings, RepairLadder)
   "colorAccent": "#1a1a1a",
   "colorText": "#ffffff"
 })",
-         true, false},
-        {"odd types kept", R"({"maximized": "no", "extra": null, "colorText": 5})", R"({
+            true, false },
+        { "odd types kept", R"({"maximized": "no", "extra": null, "colorText": 5})", R"({
   "maximized": "no",
   "extra": null,
   "colorText": 5,
@@ -49,8 +47,8 @@ TEST(ReadSettings, RepairLadder)
   "colorBackground": "#000000",
   "colorAccent": "#1a1a1a"
 })",
-         true, false},
-        {"all six in another order and one more", R"({
+            true, false },
+        { "all six in another order and one more", R"({
   "colorText": "#eeeeee",
   "extra": [
     1,
@@ -62,7 +60,7 @@ TEST(ReadSettings, RepairLadder)
   "colorAccent": "#123456",
   "colorBackground": "#111111"
 })",
-         R"({
+            R"({
   "colorText": "#eeeeee",
   "extra": [
     1,
@@ -74,7 +72,7 @@ TEST(ReadSettings, RepairLadder)
   "colorAccent": "#123456",
   "colorBackground": "#111111"
 })",
-         false, false},
+            false, false },
     };
     for (const LadderStep &step : steps) {
         SCOPED_TRACE(step.name);
@@ -110,7 +108,8 @@ TEST(WriteSettings, KeepsOrderAndUnknownMembersThroughALaterWrite)
 {
     test_support::TempDir dir;
     const fs::path file = dir.path() / "settings.json";
-    test_support::put(file, R"({"colorText": "#eeeeee", "geometry": "800x600", "extra": {"x": "\u00e9"}, "maximized": true, "ip": "10.0.0.9", "colorBackground": "#111111", "colorAccent": "#123456"})");
+    test_support::put(file,
+        R"({"colorText": "#eeeeee", "geometry": "800x600", "extra": {"x": "\u00e9"}, "maximized": true, "ip": "10.0.0.9", "colorBackground": "#111111", "colorAccent": "#123456"})");
 
     storage::SettingsLoad load = storage::read_settings(file);
     ASSERT_FALSE(load.write_back);

@@ -1,15 +1,14 @@
 #pragma once
 
+#include <exception>
+#include <filesystem>
+#include <functional>
 #include <grp.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <exception>
-#include <filesystem>
-#include <functional>
-#include <string>
 
 // CI runs as root, for whom permission bits do not stop a write. These run
 // the code under test in a child that has dropped root, so the permission

@@ -11,10 +11,10 @@
 
 #include <exception>
 #include <memory>
-#include <stdexcept>
-#include <string>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
+#include <string>
 
 namespace test_support {
 
@@ -46,11 +46,11 @@ public:
     App &start()
     {
         app = std::make_unique<App>(AppServices { .paths = paths,
-                                                  .dialogs = &dialogs,
-                                                  .out = &out,
-                                                  .schedule = scheduler.as_function(),
-                                                  .exit_process = [this](int status) { exit_status = status; },
-                                                  .artnet_port = receiver.port() });
+            .dialogs = &dialogs,
+            .out = &out,
+            .schedule = scheduler.as_function(),
+            .exit_process = [this](int status) { exit_status = status; },
+            .artnet_port = receiver.port() });
         return *app;
     }
 

@@ -30,23 +30,21 @@ public:
     std::deque<std::optional<QString>> color_answers;
     std::vector<Asked> asked;
 
-    std::optional<std::filesystem::path> open_json(QWidget *parent, const QString &title,
-                                                   const std::filesystem::path &dir) override
+    std::optional<std::filesystem::path> open_json(
+        QWidget *parent, const QString &title, const std::filesystem::path &dir) override
     {
         asked.push_back({ "open", title, QString::fromStdString(dir.string()), parent });
         return next(file_answers);
     }
     std::optional<std::filesystem::path> save_json(QWidget *parent, const QString &title,
-                                                   const std::filesystem::path &dir,
-                                                   const QString &initial_name) override
+        const std::filesystem::path &dir, const QString &initial_name) override
     {
         asked.push_back({ "save", title,
-                          QString::fromStdString((dir / initial_name.toStdString()).string()),
-                          parent });
+            QString::fromStdString((dir / initial_name.toStdString()).string()), parent });
         return next(file_answers);
     }
-    std::optional<QString> choose_color(QWidget *parent, const QString &initial,
-                                        const QString &title) override
+    std::optional<QString> choose_color(
+        QWidget *parent, const QString &initial, const QString &title) override
     {
         asked.push_back({ "color", title, initial, parent });
         return next(color_answers);
@@ -66,8 +64,7 @@ public:
     }
 
 private:
-    template <typename T>
-    static T next(std::deque<T> &answers)
+    template <typename T> static T next(std::deque<T> &answers)
     {
         if (answers.empty())
             throw std::logic_error("a dialog was opened that the test did not expect");

@@ -1,8 +1,7 @@
 #include <QApplication>
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 // One QApplication for the whole run, headless unless a platform is asked for.
 int main(int argc, char **argv)

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -33,18 +33,18 @@ public:
     using Options = ProcessOptions;
 
     QuendalProcess(const std::filesystem::path &built_executable,
-                   const std::filesystem::path &data_dir, std::filesystem::path stdout_path,
-                   Options options = {})
+        const std::filesystem::path &data_dir, std::filesystem::path stdout_path,
+        Options options = {})
         : _stdout_path(std::move(stdout_path))
     {
         executable = data_dir / "quendal";
-        std::filesystem::copy_file(built_executable, executable,
-                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(
+            built_executable, executable, std::filesystem::copy_options::overwrite_existing);
         if (options.read_only_data_dir) {
             using std::filesystem::perms;
-            std::filesystem::permissions(data_dir, perms::owner_read | perms::owner_exec
-                                             | perms::group_read | perms::group_exec
-                                             | perms::others_read | perms::others_exec);
+            std::filesystem::permissions(data_dir,
+                perms::owner_read | perms::owner_exec | perms::group_read | perms::group_exec
+                    | perms::others_read | perms::others_exec);
         }
         started = std::chrono::steady_clock::now();
         _pid = ::fork();
@@ -134,8 +134,7 @@ private:
 };
 
 // Polls `condition` every millisecond for at most `limit`.
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit)
+template <typename Condition> bool eventually(Condition condition, std::chrono::milliseconds limit)
 {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
