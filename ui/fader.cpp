@@ -6,6 +6,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <utility>
 
 namespace ui {
 
@@ -41,6 +42,27 @@ void Fader::set_trough_color(const QColor &color)
 {
     _trough = color;
     update();
+}
+
+void Fader::show_value(int value)
+{
+    if (isSliderDown()) {
+        _held_outside_value = value;
+        return;
+    }
+    _showing_outside_value = true;
+    setValue(value);
+    _showing_outside_value = false;
+}
+
+void Fader::sliderChange(SliderChange change)
+{
+    QAbstractSlider::sliderChange(change);
+    if (change != SliderValueChange || _showing_outside_value)
+        return;
+    // The operator's latest move wins over an update held during the drag.
+    _held_outside_value.reset();
+    emit moved(value());
 }
 
 QRect Fader::trough_rect() const
@@ -121,6 +143,8 @@ void Fader::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
     _dragging = false;
     setSliderDown(false);
+    if (const auto held = std::exchange(_held_outside_value, std::nullopt))
+        show_value(*held);
 }
 
 void Fader::leaveEvent(QEvent *event)

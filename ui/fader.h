@@ -3,7 +3,6 @@
 #include <QAbstractSlider>
 #include <QColor>
 #include <QPoint>
-#include <QPointer>
 
 #include <optional>
 
@@ -39,10 +38,21 @@ public:
     QRect trough_rect() const;
     QRect knob_rect() const;
 
+    // An outside update (another surface, a restore). A fader being dragged
+    // keeps following the pointer and takes the latest such value, unless
+    // the drag moved after it, on release, so two surfaces never fight.
+    void show_value(int value);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+signals:
+    // The operator moved the fader (pointer, keys or wheel); show_value()
+    // never emits it, so an observer can feed values back without a loop.
+    void moved(int value);
+
 protected:
+    void sliderChange(SliderChange change) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -64,27 +74,12 @@ private:
     // Last pointer position over the fader, to colour the knob under it.
     std::optional<QPoint> _pointer;
     bool _dragging = false;
+    bool _showing_outside_value = false;
+    std::optional<int> _held_outside_value;
     // A drag moves the value by the pointer's travel from where it began,
     // so grabbing the knob anywhere never makes it jump.
     int _drag_start_y = 0;
     int _drag_start_value = 0;
-};
-
-// An integer value holder bound to a fader: reading gives the fader's value,
-// setting it moves the fader.
-class SliderVar
-{
-public:
-    explicit SliderVar(Fader *fader) : _fader(fader) { }
-    int get() const { return _fader ? _fader->value() : 0; }
-    void set(int value)
-    {
-        if (_fader)
-            _fader->setValue(value);
-    }
-
-private:
-    QPointer<Fader> _fader;
 };
 
 } // namespace ui

@@ -76,8 +76,7 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent) { }
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     event->ignore();
-    if (on_close_request)
-        on_close_request();
+    emit close_requested();
 }
 
 ConsoleWidgets build_console(QWidget &window, const ConsoleContent &content)

@@ -22,15 +22,17 @@ constexpr int FADER_COLUMNS = 8;
 // Characters the receiver entry is sized for before it stretches.
 constexpr int IP_ENTRY_CHARS = 14;
 
-// The console's top-level window. A close request is handed to
-// `on_close_request` and otherwise ignored: the shutdown decides when the
+// The console's top-level window. A close request is reported by
+// close_requested() and otherwise ignored: the shutdown decides when the
 // window goes.
 class MainWindow : public QWidget
 {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget *parent = nullptr);
-    std::function<void()> on_close_request;
+
+signals:
+    void close_requested();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -106,8 +106,7 @@ protected:
         const bool ours = window == _dialog || window == _dialog->parentWidget();
         if (!ours && !event->spontaneous())
             return false;
-        if (_dialog->on_wheel)
-            _dialog->on_wheel(static_cast<QWheelEvent *>(event));
+        emit _dialog->wheel_turned(static_cast<QWheelEvent *>(event));
         if (!ours)
             return false;
         event->accept();
@@ -221,10 +220,7 @@ void SliderEditorDialog::_build_row(QWidget *list, int row, const SliderEditorRo
 
     auto *pick = make_button(QStringLiteral("Pick..."), row_frame);
     pick->setObjectName(QStringLiteral("pick_button_%1").arg(row));
-    connect(pick, &QPushButton::clicked, this, [this, row] {
-        if (on_pick)
-            on_pick(row);
-    });
+    connect(pick, &QPushButton::clicked, this, [this, row] { emit pick_requested(row); });
     row_layout->addWidget(pick, 0, Qt::AlignVCenter);
     row_layout->addStretch(1);
 
@@ -242,26 +238,16 @@ QWidget *SliderEditorDialog::_build_buttons()
 
     auto *export_button = make_button(QStringLiteral("Export Profile"), bar);
     export_button->setObjectName(QStringLiteral("export_button"));
-    connect(export_button, &QPushButton::clicked, this, [this] {
-        if (on_export)
-            on_export();
-    });
+    connect(export_button, &QPushButton::clicked, this, &SliderEditorDialog::export_requested);
     auto *import_button = make_button(QStringLiteral("Import Profile"), bar);
     import_button->setObjectName(QStringLiteral("import_button"));
-    connect(import_button, &QPushButton::clicked, this, [this] {
-        if (on_import)
-            on_import();
-    });
+    connect(import_button, &QPushButton::clicked, this, &SliderEditorDialog::import_requested);
     auto *cancel_button = make_button(QStringLiteral("Cancel"), bar);
     cancel_button->setObjectName(QStringLiteral("cancel_button"));
     connect(cancel_button, &QPushButton::clicked, this, &QDialog::reject);
     auto *save_button = make_button(QStringLiteral("Save"), bar);
     save_button->setObjectName(QStringLiteral("save_button"));
-    connect(save_button, &QPushButton::clicked, this, [this] {
-        assert(on_save);
-        if (on_save)
-            on_save(this);
-    });
+    connect(save_button, &QPushButton::clicked, this, [this] { emit save_requested(this); });
 
     bar_layout->addWidget(export_button);
     bar_layout->addWidget(import_button);

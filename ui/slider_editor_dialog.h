@@ -5,7 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <vector>
 
 class QComboBox;
@@ -36,7 +35,7 @@ struct SliderEditorRow
 // itself once closed.
 //
 // While it exists every wheel turn in the application is handed to
-// `on_wheel`; over the editor and its parent window the turn goes no
+// wheel_turned(); over the editor and its parent window the turn goes no
 // further, so a drop-down under the pointer keeps its size.
 class SliderEditorDialog : public QDialog
 {
@@ -52,12 +51,6 @@ public:
         QWidget *parent, const QColor &background, const std::vector<SliderEditorRow> &rows);
     ~SliderEditorDialog() override;
 
-    std::function<void(int row)> on_pick;
-    std::function<void()> on_export;
-    std::function<void()> on_import;
-    std::function<void(QWidget *dialog)> on_save;
-    std::function<void(QWheelEvent *event)> on_wheel;
-
     QLineEdit *name_entry(int row) const { return _entries.at(static_cast<std::size_t>(row)); }
     QComboBox *font_combo(int row) const { return _combos.at(static_cast<std::size_t>(row)); }
     QFrame *swatch(int row) const { return _swatches.at(static_cast<std::size_t>(row)); }
@@ -72,6 +65,14 @@ public:
     static void show_color(QFrame *swatch, const QColor &color);
 
     void done(int result) override;
+
+signals:
+    void pick_requested(int row);
+    void export_requested();
+    void import_requested();
+    void save_requested(QWidget *dialog);
+    // Delivered directly: the receiver must handle the event before it returns.
+    void wheel_turned(QWheelEvent *event);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

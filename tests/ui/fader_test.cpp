@@ -1,4 +1,6 @@
 #include "fader.h"
+#include "fader_binding.h"
+#include "fader_model.h"
 #include "widget_pixels.h"
 
 #include <QBoxLayout>
@@ -161,17 +163,68 @@ TEST_F(FaderTest, MovingNeverAsksForARelayout)
     EXPECT_EQ(requests.count, 0);
 }
 
-TEST(SliderVar, ReadsAndMovesItsFaderAndOutlivesIt)
+TEST_F(FaderTest, ReportsOnlyTheOperatorsMoves)
 {
-    auto *fader = new ui::Fader;
-    ui::SliderVar var(fader);
-    var.set(42);
-    EXPECT_EQ(fader->value(), 42);
-    fader->setValue(300);
-    EXPECT_EQ(var.get(), 255);
-    delete fader;
-    EXPECT_EQ(var.get(), 0);
-    var.set(1);
+    QSignalSpy moved(fader, &ui::Fader::moved);
+    fader->show_value(40);
+    EXPECT_EQ(fader->value(), 40);
+    EXPECT_EQ(moved.count(), 0) << "an outside update is not a move";
+
+    fader->setFocus();
+    QTest::keyClick(fader, Qt::Key_Up);
+    ASSERT_EQ(moved.count(), 1);
+    EXPECT_EQ(moved.at(0).at(0).toInt(), 41);
+}
+
+TEST_F(FaderTest, ADraggedFaderHoldsOutsideUpdatesUntilReleased)
+{
+    const QPoint knob = fader->knob_rect().center();
+    QTest::mousePress(fader, Qt::LeftButton, {}, knob);
+    fader->show_value(200);
+    EXPECT_EQ(fader->value(), 0) << "the pointer keeps the fader while it drags";
+    QTest::mouseRelease(fader, Qt::LeftButton, {}, knob);
+    EXPECT_EQ(fader->value(), 200) << "the latest outside value once released";
+
+    // A move after the outside update wins over it.
+    QTest::mousePress(fader, Qt::LeftButton, {}, fader->knob_rect().center());
+    fader->show_value(10);
+    QTest::mouseMove(fader, fader->knob_rect().center() - QPoint(0, 20));
+    const int dragged = fader->value();
+    EXPECT_GT(dragged, 200);
+    QTest::mouseRelease(fader, Qt::LeftButton, {}, fader->knob_rect().center());
+    EXPECT_EQ(fader->value(), dragged);
+}
+
+TEST_F(FaderTest, FollowsItsModelWithOneUpdatePerMove)
+{
+    console::FaderModel model;
+    auto *other = new ui::Fader;
+    host.layout()->addWidget(other);
+    ui::Fader *const faders[] = { fader, other };
+    model.set_value(1, 77);
+    ui::bind_faders(model, faders);
+    EXPECT_EQ(other->value(), 77) << "bound faders start at the model's values";
+
+    QSignalSpy changes(&model, &console::FaderModel::value_changed);
+    fader->setFocus();
+    QTest::keyClick(fader, Qt::Key_PageUp);
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(model.value(0), ui::Fader::PAGE_STEP);
+
+    // Another surface moves fader 2: only that fader follows, and the echo
+    // of its own update changes nothing more.
+    changes.clear();
+    QSignalSpy other_moved(other, &ui::Fader::moved);
+    model.set_value(1, 300);
+    EXPECT_EQ(other->value(), 255);
+    EXPECT_EQ(fader->value(), ui::Fader::PAGE_STEP);
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(other_moved.count(), 0);
+
+    delete other;
+    model.set_value(1, 3); // the connection ended with the fader
+    EXPECT_EQ(model.value(1), 3);
 }
 
 } // namespace

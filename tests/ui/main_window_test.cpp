@@ -150,7 +150,7 @@ TEST(MainWindow, CloseRequestGoesToTheHandlerAndTheWindowStays)
 {
     ui::MainWindow window;
     int requests = 0;
-    window.on_close_request = [&] { ++requests; };
+    QObject::connect(&window, &ui::MainWindow::close_requested, [&] { ++requests; });
     window.show();
     EXPECT_FALSE(window.close());
     EXPECT_EQ(requests, 1);
