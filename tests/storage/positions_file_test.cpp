@@ -1,5 +1,6 @@
 #include "file_text.h"
 #include "golden.h"
+#include "position_cases.h"
 #include "positions_file.h"
 #include "temp_dir.h"
 
@@ -17,12 +18,26 @@ protected:
     fs::path file = dir.path() / "positions.json";
 };
 
+// Each case sits at a position that moves through all sixteen, so the first
+// and the last element are covered as well.
+std::size_t case_position(std::size_t n)
+{
+    return n % storage::FADER_COUNT;
+}
+
 TEST_F(PositionsFile, EachElementIsTakenOrSkippedOnItsOwn)
 {
-    test_support::put(file, R"([12.7, 254.99, 0.9, 255.5, -0.5, "128", null, true,
-        300, 10, 0, 255, 1e2, false, [], -0.0])");
-    const Read expected = { 12, 254, 0, {}, {}, {}, {}, {}, {}, 10, 0, 255, 100, {}, {}, 0 };
-    EXPECT_EQ(storage::read_positions(file), expected);
+    for (std::size_t n = 0; n < test_support::POSITION_CASES.size(); ++n) {
+        const auto &c = test_support::POSITION_CASES[n];
+        SCOPED_TRACE(c.name);
+        const std::size_t at = case_position(n);
+        test_support::put(file, test_support::positions_with(at, c.json));
+        Read expected;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            expected[i] = test_support::filler(i);
+        expected[at] = c.value;
+        EXPECT_EQ(storage::read_positions(file), expected);
+    }
 }
 
 TEST_F(PositionsFile, UnusableFileIsIgnoredWhole)
@@ -78,6 +93,36 @@ TEST_F(PositionsFile, SnapshotLayoutIsIndentedAndRestoresTheSameValues)
     EXPECT_EQ(read.error, std::nullopt);
 }
 
+std::string out_of_range(std::size_t position)
+{
+    return "Value " + std::to_string(position)
+        + " is out of range 0\xE2\x80\x93"
+          "255.";
+}
+
+TEST_F(PositionsFile, SnapshotTakesTheValuesBeforeTheFirstRefusedOne)
+{
+    for (std::size_t n = 0; n < test_support::POSITION_CASES.size(); ++n) {
+        const auto &c = test_support::POSITION_CASES[n];
+        SCOPED_TRACE(c.name);
+        const std::size_t at = case_position(n);
+        test_support::put(file, test_support::positions_with(at, c.json));
+        std::vector<int> expected;
+        for (std::size_t i = 0; i < storage::FADER_COUNT; ++i)
+            expected.push_back(test_support::filler(i));
+        const storage::SnapshotRead read = storage::read_snapshot(file);
+        if (c.value) {
+            expected[at] = *c.value;
+            EXPECT_EQ(read.values, expected);
+            EXPECT_EQ(read.error, std::nullopt);
+        } else {
+            expected.resize(at);
+            EXPECT_EQ(read.values, expected);
+            EXPECT_EQ(read.error, out_of_range(at + 1));
+        }
+    }
+}
+
 TEST_F(PositionsFile, SnapshotStopsAtTheFirstBrokenRule)
 {
     const std::string LENGTH = "File must contain exactly 16 values.";
@@ -88,32 +133,15 @@ TEST_F(PositionsFile, SnapshotStopsAtTheFirstBrokenRule)
         std::vector<int> values;
         std::optional<std::string> error;
     } cases[] = {
-        { "reals truncated, bounds included",
-            "[0, 255, 12.7, 254.9, 0.0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1]",
-            { 0, 255, 12, 254, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 }, std::nullopt },
         { "15 values", "[1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1]", {}, LENGTH },
         { "17 values", "[1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1]", {}, LENGTH },
         { "an object", R"({"values": [1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1]})", {},
             LENGTH },
-        { "ninth out of range", "[1, 2, 3, 4, 5, 6, 7, 8, 256, 10, 11, 12, 13, 14, 15, 16]",
-            { 1, 2, 3, 4, 5, 6, 7, 8 },
-            "Value 9 is out of range 0\xE2\x80\x93"
-            "255." },
-        { "text as third", R"([10, 20, "128", 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1])", { 10, 20 },
-            "Value 3 is out of range 0\xE2\x80\x93"
-            "255." },
-        { "255.5 tested before truncation", "[255.5, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1]",
-            {},
-            "Value 1 is out of range 0\xE2\x80\x93"
-            "255." },
-        { "-0.5 tested before truncation", "[1, -0.5, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1]",
-            { 1 },
-            "Value 2 is out of range 0\xE2\x80\x93"
-            "255." },
-        { "true is not a number", "[1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, true]",
-            { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 },
-            "Value 16 is out of range 0\xE2\x80\x93"
-            "255." },
+        { "17 values, one out of range", "[1, 300, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1]",
+            {}, LENGTH },
+        { "two refused, the first counts",
+            R"([1, 2, 3, 4, 5, 6, 7, 8, 256, 10, 11, "12", 13, 14, 15, 16])",
+            { 1, 2, 3, 4, 5, 6, 7, 8 }, out_of_range(9) },
         { "invalid JSON", "[1, 2", {},
             "[json.exception.parse_error.101] parse error at line 1, column 6: syntax error while "
             "parsing array - unexpected end of input; expected ']'" },
