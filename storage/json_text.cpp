@@ -53,7 +53,7 @@ std::string read_text_file(const std::filesystem::path &path)
     if (!fd.valid())
         throw_errno(errno, path);
     std::string text;
-    std::array<char, 64 * 1024> buffer;
+    std::array<char, std::size_t { 64 } * 1024> buffer;
     for (;;) {
         const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
         if (got < 0) {
