@@ -9,6 +9,7 @@ packages=(
     nlohmann-json3-dev
     libgtest-dev libgmock-dev
     clang libclang-rt-14-dev
+    clang-format-14 clang-tidy-14
 )
 
 missing=()

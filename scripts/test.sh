@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: a warnings-as-errors build, a build
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and the loader
-# fuzzers (clang and libFuzzer), each for a bounded time.
+# Sets up, checks and runs every test: the layout of the sources, clang-tidy
+# over the Qt-free libraries, a warnings-as-errors build, a build under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the loader fuzzers
+# (clang and libFuzzer), each for a bounded time. The builds are the presets
+# ci, asan and fuzz of CMakePresets.json (build/ci, build/asan, build/fuzz),
+# so a developer's build/dev is left alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,20 +12,26 @@ bash scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
+echo "== format"
+bash scripts/check_format.sh
+
+# Tidy needs only the compile database of the configured tree, so it runs
+# before the long build.
+echo "== tidy: Qt-free libraries"
+cmake --preset ci >/dev/null
+bash scripts/tidy.sh build/ci
+
 echo "== build: warnings as errors"
-cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUENDAL_WERROR=ON >/dev/null
-cmake --build build/ci -j "$jobs"
-ctest --test-dir build/ci --output-on-failure
+cmake --build --preset ci -j "$jobs"
+ctest --preset ci
 
 echo "== build: address and undefined-behaviour sanitizers"
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUENDAL_SANITIZE=ON >/dev/null
-cmake --build build/asan -j "$jobs"
-LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
-UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    ctest --test-dir build/asan --output-on-failure
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs"
+# The preset sets LSAN_OPTIONS (tests/lsan.supp) and UBSAN_OPTIONS.
+ctest --preset asan
 
 echo "== fuzz: settings, profile and positions loaders"
-cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENDAL_FUZZ=ON \
-    -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build build/fuzz -j "$jobs"
-ctest --test-dir build/fuzz --output-on-failure
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+ctest --preset fuzz
