@@ -1,104 +1,149 @@
-// Streams the real executable headless for a while and reports how evenly
-// and cheaply it sends: packets per second, inter-packet interval median,
-// p99 and max, CPU use in percent of one core, peak RSS, and the time from
-// exec to the first packet.
+// Streams the built console for a while beside floor_sender, a bare loop
+// doing the same work, each to a loopback receiver of its own, and reports
+// every figure of the console next to the floor's: packets per second,
+// inter-packet interval median, p99 and max, CPU in percent of one core,
+// peak RSS, exec to first packet, close-to-exit time and the blackout.
 //
-//   stream_bench [seconds] [path/to/quendal]
+//   stream_bench [seconds] [path/to/quendal] [--scenarios idle,gui,resolver]
+//                [--floor PATH] [--resolver PATH]
 //
-// It binds 127.0.0.1:6454, so nothing else may listen there meanwhile.
+// Scenarios:
+//   idle      headless, numeric address
+//   gui       under Xvfb: quiet, then with a fader dragged and the slider
+//             editor opened and closed over and over; then key presses
+//   resolver  the address is a host name whose look-ups are answered a
+//             second late, or never after a first good answer (needs root)
+//
+// Receivers: console on 127.0.0.1 (127.0.0.10 when it resolves a name),
+// floor on 127.0.0.2, all on port 6454. Scenarios that cannot run say why
+// and are skipped. The whole run is bounded by a watchdog.
 
-#include "quendal_process.h"
-#include "temp_dir.h"
-#include "udp_receiver.h"
+#include "bench_process.h"
+#include "packet_log.h"
+#include "report.h"
+#include "scenarios.h"
+#include "streaming.h"
+#include "x_session.h"
 
-#include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <sstream>
 #include <string>
-#include <vector>
+#include <system_error>
+#include <utility>
 
-using namespace std::chrono;
+using namespace bench;
 
 namespace {
 
-// Nanoseconds the process has spent on a CPU.
-double cpu_seconds(pid_t pid)
+void usage()
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-    double on_cpu_ns = 0;
-    in >> on_cpu_ns;
-    return on_cpu_ns / 1e9;
+    std::fprintf(stderr,
+        "usage: stream_bench [seconds] [path/to/quendal] [--scenarios idle,gui,resolver]\n"
+        "                    [--floor PATH] [--resolver PATH]\n");
 }
 
-long peak_rss_kib(pid_t pid)
+std::optional<Options> parse(int argc, char **argv)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
-double percentile(std::vector<double> sorted, double p)
-{
-    if (sorted.empty())
-        return 0;
-    const auto at = static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1) + 0.5);
-    return sorted[std::min(at, sorted.size() - 1)];
+    Options options;
+    options.quendal = QUENDAL_EXE;
+    options.floor = FLOOR_SENDER_EXE;
+    options.resolver = RESOLVER_SCRIPT;
+    int positional = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (arg == "--scenarios" && has_value) {
+            options.scenarios = argv[++i];
+        } else if (arg == "--floor" && has_value) {
+            options.floor = argv[++i];
+        } else if (arg == "--resolver" && has_value) {
+            options.resolver = argv[++i];
+        } else if (arg.rfind("--", 0) != 0 && positional == 0) {
+            ++positional;
+            options.seconds = std::atof(arg.c_str());
+            if (options.seconds < 1)
+                return std::nullopt;
+        } else if (arg.rfind("--", 0) != 0 && positional == 1) {
+            ++positional;
+            options.quendal = arg;
+        } else {
+            // An unknown option, a missing value or a third argument.
+            return std::nullopt;
+        }
+    }
+    std::istringstream names(options.scenarios);
+    std::string name;
+    while (std::getline(names, name, ','))
+        if (name != "idle" && name != "gui" && name != "resolver")
+            return std::nullopt;
+    return options;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const double seconds = argc > 1 ? std::stod(argv[1]) : 20.0;
-    const std::string executable = argc > 2 ? argv[2] : QUENDAL_EXE;
+    const auto options = parse(argc, argv);
+    if (!options) {
+        usage();
+        return 2;
+    }
+    for (const auto &program : { options->quendal, options->floor }) {
+        if (!std::filesystem::exists(program)) {
+            std::fprintf(stderr, "stream_bench: %s not found\n", program.c_str());
+            return 2;
+        }
+    }
+    // A closed xdotool pipe must show as a failed write, not end the bench.
+    std::signal(SIGPIPE, SIG_IGN);
+    // Each scenario needs at most a few times its phases plus start-ups and
+    // key presses; past that something hangs.
+    install_watchdog(std::chrono::seconds(static_cast<long>(8 * options->seconds) + 300));
 
-    test_support::UdpReceiver receiver("127.0.0.1", 6454);
-    test_support::TempDir data;
-    test_support::TempDir scratch;
-    test_support::QuendalProcess quendal(executable, data.path(), scratch.path() / "stdout");
+    try {
+        PacketLog console_log(CONSOLE_ADDRESS);
+        PacketLog floor_log(FLOOR_ADDRESS);
+        PacketLog resolved_log(RESOLVED_ADDRESS);
+        Bench bench(*options, console_log, floor_log, resolved_log);
+        bench.report.note("console: " + options->quendal.string());
+        bench.report.note("floor:   " + options->floor.string());
+        bench.report.note("phases of " + format(options->seconds, 0, "s")
+            + "; intervals are kernel receive times; CPU sums every thread's schedstat");
 
-    if (!receiver.receive(milliseconds(10000))) {
-        std::fprintf(stderr, "no packet within 10 s\n");
+        const std::pair<const char *, void (*)(Bench &)> scenarios[] = {
+            { "idle", run_idle },
+            { "gui", run_busy_gui },
+            { "resolver", run_slow_resolver },
+        };
+        for (const auto &[name, run] : scenarios) {
+            if (!options->wants(name))
+                continue;
+            // One scenario's failure still leaves the others' figures.
+            try {
+                run(bench);
+            } catch (const std::exception &e) {
+                bench.report.note(std::string("failed: ") + e.what());
+                progress(std::string(name) + ": failed: " + e.what());
+            }
+        }
+
+        std::printf("\nQuendal streaming benchmark\n");
+        bench.report.print(stdout);
+        return 0;
+    } catch (const std::system_error &e) {
+        std::fprintf(stderr, "stream_bench: %s\n", e.what());
+        if (e.code() == std::errc::address_in_use)
+            std::fprintf(stderr,
+                "stream_bench: another receiver holds port %d on that address "
+                "(a test or a second bench?); try again when it is done\n",
+                ARTNET_PORT);
+        return 1;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "stream_bench: %s\n", e.what());
         return 1;
     }
-    const auto first_at = steady_clock::now();
-    const double startup_ms = duration<double, std::milli>(first_at - quendal.started).count();
-    const double cpu_at_first = cpu_seconds(quendal.pid());
-
-    std::vector<double> intervals_ms;
-    auto previous = first_at;
-    const auto until = first_at + duration_cast<steady_clock::duration>(duration<double>(seconds));
-    while (steady_clock::now() < until) {
-        if (!receiver.receive(milliseconds(1000)))
-            break;
-        const auto now = steady_clock::now();
-        intervals_ms.push_back(duration<double, std::milli>(now - previous).count());
-        previous = now;
-    }
-    const double elapsed = duration<double>(previous - first_at).count();
-    const double cpu_percent = (cpu_seconds(quendal.pid()) - cpu_at_first) / elapsed * 100.0;
-    const long rss_kib = peak_rss_kib(quendal.pid());
-
-    quendal.signal(SIGTERM);
-    const auto status = quendal.wait(milliseconds(10000));
-
-    std::vector<double> sorted = intervals_ms;
-    std::sort(sorted.begin(), sorted.end());
-    std::printf(
-        "streamed for        %.1f s, %zu packets after the first\n", elapsed, intervals_ms.size());
-    std::printf("packets per second  %.2f\n", static_cast<double>(intervals_ms.size()) / elapsed);
-    std::printf("interval median     %.2f ms\n", percentile(sorted, 0.5));
-    std::printf("interval p99        %.2f ms\n", percentile(sorted, 0.99));
-    std::printf("interval max        %.2f ms\n", sorted.empty() ? 0.0 : sorted.back());
-    std::printf("cpu                 %.2f %% of one core\n", cpu_percent);
-    std::printf("peak rss            %.1f MiB\n", static_cast<double>(rss_kib) / 1024.0);
-    std::printf("exec to 1st packet  %.1f ms\n", startup_ms);
-    std::printf("exit status         %d\n", status.value_or(-999));
-    return status == 0 ? 0 : 1;
 }
