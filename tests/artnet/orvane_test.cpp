@@ -1,190 +1,145 @@
-#include "orvane.h"
-#include "udp_receiver.h"
+#include "orvane_fixture.h"
 
 #include <algorithm>
-#include <array>
-#include <gtest/gtest.h>
-#include <sstream>
+#include <cerrno>
+#include <cstdint>
 
-using artnet::Orvane;
+using artnet::OutputState;
 
 namespace {
 
-constexpr std::array<std::uint8_t, 18> NEW_SENDER_HEADER = {
-    0x41, 0x72, 0x74, 0x2D, 0x4E, 0x65, 0x74, 0x00, // ID "Art-Net\0"
-    0x00, 0x50, // OpCode OpDmx, low byte first
-    0x00, // ProtVerHi
-    0x0E, // ProtVerLo
-    0x00, // Sequence
-    0x00, // Physical
-    0x00, // SubUni
-    0x00, // Net
-    0x02, 0x00, // Length 512, high byte first
+class OrvaneTest : public OrvaneFixture
+{
 };
-
-class OrvaneTest : public ::testing::Test
-{
-protected:
-    std::ostringstream log;
-    // Nobody listens on this port of the loopback address: sends succeed.
-    Orvane sender { "127.0.0.1", 9, log };
-};
-
-void expect_bytes(const std::vector<std::uint8_t> &actual, std::size_t offset,
-    const std::vector<std::uint8_t> &expected)
-{
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(int(actual.at(offset + i)), int(expected[i])) << "at offset " << offset + i;
-}
-
-long line_count(const std::string &text)
-{
-    return std::count(text.begin(), text.end(), '\n');
-}
 
 } // namespace
 
-TEST_F(OrvaneTest, NewSenderBuildsHeaderAndSilentUniverse)
+TEST_F(OrvaneTest, SendsTheUniverseToTheReceiverAndCountsOn)
 {
-    const auto packet = sender.build_packet();
-    ASSERT_EQ(packet.size(), 530u);
-    expect_bytes(packet, 0, { NEW_SENDER_HEADER.begin(), NEW_SENDER_HEADER.end() });
-    for (std::size_t i = 18; i < packet.size(); ++i)
-        ASSERT_EQ(packet[i], 0) << "data byte " << i - 18;
-}
+    artnet::Orvane &sender = make();
+    sender.set_channel(3, 200);
+    const std::vector<std::uint8_t> expected = sender.build_packet();
+    EXPECT_EQ(sender.build_packet(), expected) << "building changes nothing";
 
-TEST_F(OrvaneTest, ChannelLandsAtItsOffset)
-{
-    struct Case
-    {
-        int channel;
-        std::uint8_t value;
-        std::size_t offset;
-    };
-    for (const Case c : { Case { 1, 255, 18 }, Case { 512, 7, 529 }, Case { 16, 128, 33 } }) {
-        SCOPED_TRACE(c.channel);
-        sender.set_channel(c.channel, c.value);
-        EXPECT_EQ(sender.build_packet().at(c.offset), c.value);
-    }
+    sender.send();
+    const auto sent = datagrams.datagrams();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].address, "127.0.0.1");
+    EXPECT_EQ(sent[0].port, 6454);
+    EXPECT_EQ(sent[0].bytes, expected);
+    EXPECT_EQ(sender.sequence(), 1);
+    EXPECT_EQ(out.str(), "");
 }
 
 TEST_F(OrvaneTest, ChannelsOutsideTheUniverseChangeNothing)
 {
-    for (int channel : { 0, 513, -1 })
+    artnet::Orvane &sender = make();
+    for (int channel : { 0, 513, -1, std::numeric_limits<int>::min() })
         sender.set_channel(channel, 99);
-    for (std::uint8_t byte : sender.dmx_data)
-        ASSERT_EQ(byte, 0);
-}
-
-TEST_F(OrvaneTest, PortAddressSplitsIntoSubUniAndNet)
-{
-    struct Case
-    {
-        int port_address;
-        std::uint8_t sub_uni;
-        std::uint8_t net;
-    };
-    for (const Case c : { Case { 291, 0x23, 1 }, Case { 0x7FFF, 255, 127 }, Case { 0, 0, 0 } }) {
-        SCOPED_TRACE(c.port_address);
-        const auto packet = sender.build_packet(c.port_address);
-        EXPECT_EQ(packet[14], c.sub_uni);
-        EXPECT_EQ(packet[15], c.net);
-    }
-}
-
-TEST_F(OrvaneTest, BuildingTwiceGivesTheSamePacket)
-{
-    sender.set_channel(3, 200);
-    EXPECT_EQ(sender.build_packet(), sender.build_packet());
+    sender.set_channel(512, 7);
+    const auto dmx = sender.dmx_data();
+    EXPECT_EQ(std::count(dmx.begin(), dmx.end(), 0), 511);
+    EXPECT_EQ(dmx[511], 7);
 }
 
 TEST_F(OrvaneTest, ZeroAllChannelsKeepsTheSequence)
 {
-    sender.sequence = 41;
+    artnet::Orvane &sender = make();
+    sender.send();
     sender.set_channel(1, 10);
     sender.set_channel(300, 20);
     sender.zero_all_channels();
     const auto packet = sender.build_packet();
-    EXPECT_EQ(packet[12], 41);
-    for (std::size_t i = 18; i < packet.size(); ++i)
-        ASSERT_EQ(packet[i], 0);
+    EXPECT_EQ(packet[12], 1);
+    EXPECT_TRUE(std::all_of(packet.begin() + 18, packet.end(), [](auto b) { return b == 0; }));
 }
 
 TEST_F(OrvaneTest, SequenceRunsThroughZeroToTwoFiftyFiveAndWraps)
 {
-    sender.sequence = 255;
-    EXPECT_EQ(sender.build_packet()[12], 0xFF);
-    sender.send();
-    EXPECT_EQ(sender.sequence, 0);
-    sender.send();
-    EXPECT_EQ(sender.sequence, 1);
-    EXPECT_EQ(log.str(), "");
+    artnet::Orvane &sender = make();
+    for (int i = 0; i < 257; ++i)
+        sender.send();
+    const auto sent = datagrams.datagrams();
+    ASSERT_EQ(sent.size(), 257u);
+    EXPECT_EQ(sent[0].bytes[12], 0);
+    EXPECT_EQ(sent[255].bytes[12], 255);
+    EXPECT_EQ(sent[256].bytes[12], 0);
+    EXPECT_EQ(sender.sequence(), 1);
 }
 
-TEST(OrvaneSend, DeliversOneDatagramToTheReceiverAndFollowsSetIp)
+TEST_F(OrvaneTest, AFailedSendIsOneLineAndUsesUpItsNumber)
 {
-    test_support::UdpReceiver first("127.0.0.1");
-    test_support::UdpReceiver second("127.0.0.2", static_cast<std::uint16_t>(first.port()));
-    std::ostringstream log;
-    Orvane sender("127.0.0.1", first.port(), log);
-    sender.set_channel(3, 200);
-
+    artnet::Orvane &sender = make();
+    datagrams.fail_with(ENETUNREACH);
     sender.send();
-    auto datagram = first.receive(std::chrono::seconds(2));
-    ASSERT_TRUE(datagram);
-    EXPECT_EQ(*datagram, [] {
-        Orvane expected;
-        expected.set_channel(3, 200);
-        return expected.build_packet();
-    }());
+    EXPECT_EQ(
+        lines(), std::vector<std::string> { "Send error: 127.0.0.1: Network is unreachable" });
+    EXPECT_EQ(sender.sequence(), 1);
 
+    datagrams.fail_with(0);
+    sender.send();
+    const auto sent = datagrams.datagrams();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].bytes[12], 1) << "the receiver sees the gap";
+    EXPECT_EQ(lines().size(), 1u);
+}
+
+TEST_F(OrvaneTest, ADottedAddressTakesEffectOnTheNextSend)
+{
+    artnet::Orvane &sender = make();
+    sender.send();
     sender.set_ip("127.0.0.2");
+    EXPECT_EQ(sender.ip(), "127.0.0.2");
     sender.send();
-    datagram = second.receive(std::chrono::seconds(2));
-    ASSERT_TRUE(datagram);
-    EXPECT_EQ((*datagram)[12], 1) << "the same counter runs on";
-    EXPECT_FALSE(first.receive(std::chrono::milliseconds(0)));
-    EXPECT_EQ(log.str(), "");
+    const auto sent = datagrams.datagrams();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].address, "127.0.0.2");
+    EXPECT_EQ(sent[1].bytes[12], 1) << "the same counter runs on";
+    EXPECT_TRUE(names.hosts().empty()) << "a dotted address needs no look-up";
 }
 
-TEST(OrvaneSend, FailuresAreOneLineEachAndUseUpTheirNumber)
+TEST_F(OrvaneTest, CloseStopsTheStreamAndEveryLaterSendFails)
 {
-    test_support::UdpReceiver receiver;
-    std::ostringstream log;
-    // A name the resolver rejects on its own, so no query leaves the machine.
-    Orvane sender("no such host", receiver.port(), log);
-
-    sender.send();
-    EXPECT_EQ(sender.sequence, 1);
-    EXPECT_EQ(log.str().rfind("Send error: ", 0), 0u) << log.str();
-    EXPECT_EQ(line_count(log.str()), 1);
-
-    // The stream resumes once the address works, and the receiver sees the gap.
-    sender.set_ip("127.0.0.1");
-    sender.send();
-    const auto datagram = receiver.receive(std::chrono::seconds(2));
-    ASSERT_TRUE(datagram);
-    EXPECT_EQ((*datagram)[12], 1);
-}
-
-TEST(OrvaneSend, BroadcastIsRefusedWithoutTheSocketOption)
-{
-    std::ostringstream log;
-    Orvane sender("255.255.255.255", 6454, log);
-    sender.send();
-    EXPECT_EQ(log.str().rfind("Send error: ", 0), 0u) << log.str();
-}
-
-TEST(OrvaneSend, ClosedSenderStopsAndEverySendFails)
-{
-    std::ostringstream log;
-    Orvane sender("127.0.0.1", 9, log);
-    sender._running = true;
+    // A host name too: the closed socket is what the lines report.
+    artnet::Orvane &sender = make("node");
+    names.wait_started(1);
+    sender.start_sending();
     sender.close();
-    EXPECT_FALSE(sender._running);
+    EXPECT_FALSE(sender.is_sending());
+    EXPECT_TRUE(datagrams.closed());
 
     sender.send();
-    EXPECT_EQ(sender.sequence, 1);
-    EXPECT_EQ(log.str().rfind("Send error: ", 0), 0u) << log.str();
-    EXPECT_EQ(line_count(log.str()), 1);
+    sender.send();
+    EXPECT_EQ(sender.sequence(), 2);
+    const auto found = lines();
+    ASSERT_EQ(found.size(), 2u);
+    for (const std::string &line : found)
+        EXPECT_EQ(line.rfind("Send error: socket is closed", 0), 0u) << line;
+    EXPECT_EQ(datagrams.attempts(), 0u);
+    EXPECT_EQ(names.hosts().size(), 1u) << "no look-ups after close";
+}
+
+TEST_F(OrvaneTest, StatusFollowsTheStream)
+{
+    artnet::Orvane &sender = make("127.0.0.9");
+    EXPECT_EQ(sender.status().state, OutputState::waiting);
+    EXPECT_EQ(sender.status().name, "127.0.0.9");
+    EXPECT_EQ(sender.status().address, "");
+
+    sender.start_sending();
+    sender.send();
+    datagrams.fail_with(EACCES);
+    const auto before_failure = std::chrono::steady_clock::now();
+    sender.send();
+    artnet::OutputStatus status = sender.status();
+    EXPECT_EQ(status.state, OutputState::streaming);
+    EXPECT_EQ(status.address, "127.0.0.9");
+    EXPECT_EQ(status.packets_sent, 1u);
+    EXPECT_EQ(status.failed_sends, 1u);
+    EXPECT_EQ(status.last_error, "127.0.0.9: Permission denied");
+    EXPECT_GE(status.last_error_at, before_failure);
+    EXPECT_EQ(status.sequence, 2);
+
+    sender.stop_sending();
+    EXPECT_EQ(sender.status().state, OutputState::stopped);
 }

@@ -1,11 +1,11 @@
-#include "artdmx.h"
-#include "name_resolver.h"
+#include "orvane.h"
 #include "udp_receiver.h"
 #include "udp_sender.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -84,4 +84,20 @@ TEST(SystemResolver, AnswersFromTheHostsFileAndRejectsAMalformedName)
     } catch (const std::exception &e) {
         EXPECT_EQ(std::string(e.what()).rfind("a..b: ", 0), 0u) << e.what();
     }
+}
+
+TEST(Orvane, StreamsOverTheRealSocket)
+{
+    test_support::UdpReceiver receiver;
+    std::ostringstream out;
+    artnet::LineLog log(out);
+    artnet::Orvane sender("127.0.0.1", receiver.port(), log);
+    sender.set_channel(3, 200);
+    const auto expected = sender.build_packet();
+
+    sender.send();
+    const auto received = receiver.receive(std::chrono::seconds(2));
+    ASSERT_TRUE(received);
+    EXPECT_EQ(*received, expected);
+    EXPECT_EQ(out.str(), "");
 }
