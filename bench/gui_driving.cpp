@@ -144,12 +144,13 @@ void add_key_rows(Report &report, const std::string &label, const KeyFigures &ke
         max = *std::max_element(keys.latencies_ms.begin(), keys.latencies_ms.end());
     }
     const bool all_arrived = keys.problem.empty() && !keys.latencies_ms.empty();
+    const std::string prefix = label.empty() ? "" : label + ": ";
     report.row(
-        { label + ": key press to wire, median", format(median, 1, "ms"), "-", arrived, "", "" });
-    report.row({ label + ": key press to wire, max", format(max, 1, "ms"), "-", "",
+        { prefix + "key press to wire, median", format(median, 1, "ms"), "-", arrived, "", "" });
+    report.row({ prefix + "key press to wire, max", format(max, 1, "ms"), "-", "",
         "<= 40 ms (tick + 10)", verdict(all_arrived && max && *max <= 40.0) });
     if (!keys.problem.empty())
-        report.note(label + ": key presses: " + keys.problem);
+        report.note(prefix + "key presses: " + keys.problem);
 }
 
 void drive_busy_gui(const XServer &x, XInput &input, const ConsoleOnScreen &console,

@@ -175,8 +175,8 @@ void resolver_phase(Bench &bench, const ResolverSetup &setup, const XServer *x, 
             bench.scratch.path() / ("xdotool-" + std::string(never ? "never" : "delay") + ".log"));
         std::string why;
         if (const auto screen = find_console(*x, input, why))
-            add_key_rows(report, label,
-                measure_key_presses(*x, input, pair.console_log, *screen, KEY_PRESSES));
+            add_key_rows(
+                report, "", measure_key_presses(*x, input, pair.console_log, *screen, KEY_PRESSES));
         else
             report.note("key presses skipped: cannot find the widgets: " + why);
     }

@@ -112,7 +112,7 @@ int main(int argc, char **argv)
         bench.report.note("console: " + options->quendal.string());
         bench.report.note("floor:   " + options->floor.string());
         bench.report.note("phases of " + format(options->seconds, 0, "s")
-            + "; intervals are kernel receive times; CPU sums every thread's schedstat");
+            + "; intervals from kernel receive times; CPU is schedstat's run time of all threads");
 
         const std::pair<const char *, void (*)(Bench &)> scenarios[] = {
             { "idle", run_idle },

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <thread>
 
@@ -32,11 +33,17 @@ std::string positions_json()
     return text + "]\n";
 }
 
-// Time on a CPU of every thread of the process: the process's own
-// schedstat line counts its main thread only. Threads that already ended
-// are not counted.
+// Time on a CPU of the whole process. The process's CPU-time clock is the
+// run time schedstat shows, summed over every thread including those that
+// already ended; /proc/<pid>/schedstat alone counts the main thread only.
 std::optional<double> cpu_seconds(pid_t pid)
 {
+    clockid_t clock {};
+    timespec used {};
+    if (::clock_getcpuclockid(pid, &clock) == 0 && ::clock_gettime(clock, &used) == 0)
+        return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+
+    // Without that clock, the live threads' schedstat lines.
     std::error_code error;
     std::filesystem::directory_iterator tasks("/proc/" + std::to_string(pid) + "/task", error);
     double on_cpu_ns = 0;
