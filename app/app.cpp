@@ -1,14 +1,12 @@
 #include "app.h"
 
 #include "dialogs.h"
-#include "fader.h"
 #include "main_window.h"
-#include "tick_timer.h"
+#include "timerfd_ticker.h"
 
 #include <QApplication>
 #include <QKeySequence>
 #include <QShortcut>
-#include <QTimer>
 
 #include <chrono>
 #include <exception>
@@ -18,6 +16,10 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// The blackout goes out from the engine, which never waits on a look-up;
+// this only bounds a send the kernel itself holds up.
+constexpr auto BLACKOUT_DEADLINE = 500ms;
 
 // The settings' address, as the sender takes it. A value that is not text
 // leaves the sender without an address, so every send fails and is reported
@@ -29,7 +31,8 @@ std::string receiver_address(const storage::Json &value)
 
 } // namespace
 
-App::App(AppServices services) : _services(std::move(services)), _out(*_services.out)
+App::App(AppServices services)
+    : _services(std::move(services)), _log(_services.log ? *_services.log : artnet::stdout_log())
 {
     root = new ui::MainWindow();
     root->setWindowTitle(QStringLiteral("Quendal"));
@@ -44,7 +47,10 @@ App::App(AppServices services) : _services(std::move(services)), _out(*_services
     load_profile();
     try {
         artnet = std::make_unique<artnet::Orvane>(
-            receiver_address(settings["ip"]), _services.artnet_port, _out);
+            receiver_address(settings["ip"]), _services.artnet_port, _log);
+        _engine = std::make_unique<artnet::OutputEngine>(*artnet,
+            _services.make_ticker ? _services.make_ticker()
+                                  : std::make_unique<artnet::TimerfdTicker>(_log));
     } catch (const std::exception &e) {
         _abort_startup(QStringLiteral("Cannot open the network socket for the Art-Net output.\n\n"
                                       "Error: %1")
@@ -55,47 +61,22 @@ App::App(AppServices services) : _services(std::move(services)), _out(*_services
     build_ui();
     apply_slider_colors();
     load_saved_positions();
-    _schedule(100ms, [this] { start_artnet_loop(); });
-    root->on_close_request = [this] { on_close(); };
+    start_artnet_loop();
+    QObject::connect(root, &ui::MainWindow::close_requested, root, [this] { on_close(); });
 }
 
 App::~App()
 {
+    // The engine goes first: it holds on to the sender.
+    _engine.reset();
     delete root.data();
 }
 
 void App::start_artnet_loop()
 {
-    artnet->_running = true;
-    _send_loop();
-}
-
-void App::_send_loop()
-{
-    if (artnet->_running)
-        artnet->send();
-    // Re-armed only after the send returned, so ticks never overlap or queue.
-    const std::chrono::milliseconds interval(artnet_send_interval);
-    if (_services.schedule) {
-        _services.schedule(interval, [this] { _send_loop(); });
-        return;
-    }
-    // One timer for the whole run keeps a tick free of allocations.
-    if (!_tick_timer)
-        _tick_timer = new TickTimer([this] { _send_loop(); }, root);
-    _tick_timer->start(interval);
-}
-
-void App::_schedule(std::chrono::milliseconds delay, std::function<void()> action)
-{
-    if (_services.schedule) {
-        _services.schedule(delay, std::move(action));
-        return;
-    }
-    if (!root)
-        return;
-    // Coarse timers may fire 5 % late, which would be 1.5 ms of jitter a tick.
-    QTimer::singleShot(delay, Qt::PreciseTimer, root.data(), std::move(action));
+    // The engine waits the 100 ms itself, so nothing sent during start-up and
+    // no stall of this thread can delay or stop the stream.
+    _engine->start(100ms, std::chrono::milliseconds(artnet_send_interval));
 }
 
 void App::on_close()
@@ -104,10 +85,11 @@ void App::on_close()
         return;
     _closing = true;
 
-    artnet->zero_all_channels();
-    artnet->send();
-    // Lets the blackout reach the receiver before anything else happens;
-    // deliberately blocking, so no tick can follow it.
+    // Stops the loop (a start still pending included), zeroes the universe
+    // and sends the last packet from the engine's own thread.
+    if (!_engine->blackout(BLACKOUT_DEADLINE))
+        _log_line("Send error: the blackout packet did not go out in time");
+    // Lets the blackout reach the receiver before anything else happens.
     std::this_thread::sleep_for(50ms);
     artnet->stop_sending();
     auto_save_positions();
@@ -125,10 +107,20 @@ void App::on_close()
         QCoreApplication::exit(0);
 }
 
+ui::MainWindow *App::window() const
+{
+    return root;
+}
+
 int App::run()
 {
     root->show();
     return QApplication::exec();
+}
+
+void App::_log_line(const std::string &line)
+{
+    _log.write_line(line);
 }
 
 void App::_abort_startup(const QString &message)

@@ -1,16 +1,21 @@
 #pragma once
 
+#include "fader_model.h"
 #include "json_text.h"
+#include "line_log.h"
 #include "orvane.h"
+#include "output_engine.h"
 #include "paths.h"
 #include "positions_file.h"
+#include "profile_file.h"
+#include "ticker.h"
 
 #include <QPointer>
 #include <QString>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,19 +29,12 @@ class QStyle;
 class QWheelEvent;
 class QWidget;
 
-class TickTimer;
-
 namespace ui {
 class Dialogs;
 class Fader;
 class MainWindow;
 class SliderEditorDialog;
-class SliderVar;
 } // namespace ui
-
-// Runs `action` once, `delay` from now, on the GUI thread.
-using Scheduler =
-    std::function<void(std::chrono::milliseconds delay, std::function<void()> action)>;
 
 // What App needs from its surroundings. The program passes the real ones;
 // tests pass fakes.
@@ -44,9 +42,12 @@ struct AppServices
 {
     storage::Paths paths;
     ui::Dialogs *dialogs = nullptr;
-    std::ostream *out = &std::cout; // the one-line diagnostics
-    Scheduler schedule {}; // empty: precise Qt timers on the main window
-    std::function<void(int status)> exit_process {}; // empty: leaves the event loop
+    // The one-line diagnostics; null: standard output.
+    artnet::LineLog *log = nullptr;
+    // The output engine's clock; empty: a timerfd.
+    std::function<std::unique_ptr<artnet::Ticker>()> make_ticker {};
+    // Empty: leaves the event loop.
+    std::function<void(int status)> exit_process {};
     int artnet_port = artnet::ARTNET_PORT;
 };
 
@@ -66,12 +67,40 @@ public:
     App(const App &) = delete;
     App &operator=(const App &) = delete;
 
+    // The operator's commands, as the buttons and the editor call them.
+    void apply_ip();
+    void save_positions_dialog();
+    void restore_positions_dialog();
+    void open_edit_sliders();
+    void pick_color(int idx);
+    void save_sliders(QWidget *win);
+    void export_profile();
+    void import_profile();
+
+    // The orderly shutdown: blackout packet, files written, socket closed,
+    // window destroyed, exit status 0. Runs once; later calls do nothing.
+    void on_close();
+    // Enters the event loop; returns the process's exit status.
+    int run();
+
+    static std::string _lighten_color(const std::string &hex_color, int amount);
+
+    // What other surfaces and tests may look at and move.
+    ui::MainWindow *window() const;
+    console::FaderModel &faders() { return _faders; }
+    const artnet::Orvane &output() const { return *artnet; }
+    // The open slider editor, and the colour text each of its rows holds.
+    ui::SliderEditorDialog *editor() const;
+    const std::vector<QString> &edited_colors() const { return edit_color_vars; }
+
+private:
     void create_initial_files();
     void load_settings();
+    void _write_settings();
+    void _keep_backup(const std::filesystem::path &path, const std::string &bytes);
     void save_settings();
 
     void apply_theme();
-    static std::string _lighten_color(const std::string &hex_color, int amount);
 
     void load_profile();
     void save_profile();
@@ -82,33 +111,25 @@ public:
     void build_ui();
     void apply_slider_colors();
     void on_slider_change(int idx, int value);
-    void apply_ip();
-
-    void save_positions_dialog();
-    void restore_positions_dialog();
-
-    void open_edit_sliders();
-    void pick_color(int idx);
-    void save_sliders(QWidget *win);
     void on_mousewheel(QWheelEvent *event);
-
-    void export_profile();
-    void import_profile();
 
     void start_artnet_loop();
 
-    // The orderly shutdown: blackout packet, files written, socket closed,
-    // window destroyed, exit status 0. Runs once; later calls do nothing.
-    void on_close();
-    // Enters the event loop; returns the process's exit status.
-    int run();
+    storage::Profile _edited_profile() const;
+    void _show_profile();
+    void _log_line(const std::string &line);
+    [[noreturn]] void _abort_startup(const QString &message);
+
+    AppServices _services;
+    artnet::LineLog &_log;
+    bool _closing = false;
 
     QPointer<ui::MainWindow> root;
     storage::Json settings;
-    std::vector<storage::Json> slider_names;
-    std::vector<storage::Json> slider_fonts;
-    std::vector<storage::Json> slider_colors;
+    // The fader values and the profile (names, sizes, colours) as loaded.
+    console::FaderModel _faders;
     std::unique_ptr<artnet::Orvane> artnet;
+    std::unique_ptr<artnet::OutputEngine> _engine;
     int artnet_send_interval = 0;
 
     QString bg;
@@ -120,29 +141,14 @@ public:
     std::vector<QFrame *> slider_frames;
     std::vector<ui::Fader *> slider_scales;
     std::vector<QLabel *> slider_labels;
-    std::vector<ui::SliderVar> slider_vars;
 
+    // The open slider editor, if any; at most one exists at a time.
+    QPointer<ui::SliderEditorDialog> _editor;
     std::vector<QLineEdit *> edit_entries;
     std::vector<QComboBox *> edit_font_combos;
     std::vector<QString> edit_color_vars;
     std::vector<QFrame *> edit_color_labels;
 
-private:
-    void _write_settings();
-    // The 16 fader values, fader 1 first.
-    storage::Positions _fader_values() const;
-    storage::Profile _edited_profile() const;
-    void _schedule(std::chrono::milliseconds delay, std::function<void()> action);
-    void _send_loop();
-    [[noreturn]] void _abort_startup(const QString &message);
-
-    // The open slider editor, if any; at most one exists at a time.
-    QPointer<ui::SliderEditorDialog> _editor;
-
-    AppServices _services;
-    std::ostream &_out;
-    bool _closing = false;
-    TickTimer *_tick_timer = nullptr; // owned by root
     // Content of a damaged settings or profile file, kept as a .bak before
     // the file is first replaced.
     std::optional<std::string> _settings_damaged;

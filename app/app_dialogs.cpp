@@ -84,6 +84,11 @@ storage::Profile App::_edited_profile() const
     return rows;
 }
 
+ui::SliderEditorDialog *App::editor() const
+{
+    return _editor;
+}
+
 void App::save_positions_dialog()
 {
     try {
@@ -92,7 +97,7 @@ void App::save_positions_dialog()
                 _services.paths.POSITIONS_DIR, QStringLiteral("slider_positions.json"));
         if (!path)
             return;
-        storage::write_positions(*path, _fader_values(), storage::JsonLayout::indented);
+        storage::write_positions(*path, _faders.values(), storage::JsonLayout::indented);
     } catch (const std::exception &e) {
         _services.dialogs->show_error(root, QStringLiteral("Save Error"),
             QStringLiteral("Could not save file:\n") + error_text(e));
@@ -109,11 +114,8 @@ void App::restore_positions_dialog()
         const storage::SnapshotRead read = storage::read_snapshot(*path);
         // The values before a failure stay applied, each with its channel, so
         // the next packet carries them.
-        for (std::size_t i = 0; i < read.values.size() && i < slider_vars.size(); ++i) {
-            const int value = read.values[i];
-            slider_vars[i].set(value);
-            artnet->set_channel(static_cast<int>(i) + 1, static_cast<std::uint8_t>(value));
-        }
+        for (std::size_t i = 0; i < read.values.size(); ++i)
+            _faders.set_value(static_cast<int>(i), read.values[i]);
         if (read.error)
             throw std::runtime_error(*read.error);
     } catch (const std::exception &e) {
@@ -130,10 +132,11 @@ void App::open_edit_sliders()
             _editor->activateWindow();
             return;
         }
+        const storage::Profile &profile = _faders.profile();
         std::vector<ui::SliderEditorRow> rows;
-        for (std::size_t i = 0; i < slider_names.size(); ++i) {
-            rows.push_back({ ui::display_text(slider_names[i]), ui::display_text(slider_fonts[i]),
-                ui::trough_display_color(slider_colors[i], accent) });
+        for (std::size_t i = 0; i < profile.names.size(); ++i) {
+            rows.push_back({ ui::display_text(profile.names[i]), ui::display_text(profile.fonts[i]),
+                ui::trough_display_color(profile.colors[i], accent) });
         }
         auto *dialog = new ui::SliderEditorDialog(root, ui::theme_colors(bg, accent, fg).bg, rows);
 
@@ -146,15 +149,21 @@ void App::open_edit_sliders()
             edit_entries.push_back(dialog->name_entry(row));
             edit_font_combos.push_back(dialog->font_combo(row));
             // The text as loaded, so an unchanged colour is saved unchanged.
-            edit_color_vars.push_back(ui::display_text(slider_colors[i]));
+            edit_color_vars.push_back(ui::display_text(profile.colors[i]));
             edit_color_labels.push_back(dialog->swatch(row));
         }
 
-        dialog->on_pick = [this](int idx) { pick_color(idx); };
-        dialog->on_export = [this] { export_profile(); };
-        dialog->on_import = [this] { import_profile(); };
-        dialog->on_save = [this](QWidget *win) { save_sliders(win); };
-        dialog->on_wheel = [this](QWheelEvent *event) { on_mousewheel(event); };
+        using ui::SliderEditorDialog;
+        QObject::connect(dialog, &SliderEditorDialog::pick_requested, dialog,
+            [this](int idx) { pick_color(idx); });
+        QObject::connect(
+            dialog, &SliderEditorDialog::export_requested, dialog, [this] { export_profile(); });
+        QObject::connect(
+            dialog, &SliderEditorDialog::import_requested, dialog, [this] { import_profile(); });
+        QObject::connect(dialog, &SliderEditorDialog::save_requested, dialog,
+            [this](QWidget *win) { save_sliders(win); });
+        QObject::connect(dialog, &SliderEditorDialog::wheel_turned, dialog,
+            [this](QWheelEvent *event) { on_mousewheel(event); });
         // The lists point into the dialog; nothing may reach through them
         // once it is gone. A newer editor, opened before Qt got round to
         // deleting this one, keeps its lists: they start with another entry.
@@ -173,7 +182,7 @@ void App::open_edit_sliders()
         // running while the editor is open.
         dialog->show();
     } catch (const std::exception &e) {
-        _out << "Failed to open the slider editor: " << e.what() << std::endl;
+        _log_line(std::string("Failed to open the slider editor: ") + e.what());
     }
 }
 
@@ -188,33 +197,24 @@ void App::pick_color(int idx)
         edit_color_vars.at(i) = *chosen;
         ui::SliderEditorDialog::show_color(edit_color_labels.at(i), QColor::fromString(*chosen));
     } catch (const std::exception &e) {
-        _out << "Failed to pick a color: " << e.what() << std::endl;
+        _log_line(std::string("Failed to pick a color: ") + e.what());
     }
 }
 
 void App::save_sliders(QWidget *win)
 {
     try {
-        assert(edit_entries.size() == slider_names.size()
-            && edit_entries.size() == slider_labels.size());
-        if (edit_entries.size() != slider_names.size())
+        assert(edit_entries.size() == storage::FADER_COUNT);
+        if (edit_entries.size() != storage::FADER_COUNT)
             return;
-        storage::Profile edited = _edited_profile();
-        slider_names = std::move(edited.names);
-        slider_fonts = std::move(edited.fonts);
-        slider_colors = std::move(edited.colors);
-        for (std::size_t i = 0; i < slider_names.size(); ++i) {
-            const int idx = static_cast<int>(i);
-            ui::show_fader_name(
-                *slider_labels[i], *slider_scales[i], slider_names[i], slider_fonts[i], idx);
-            ui::show_trough_color(*slider_scales[i], slider_colors[i], accent);
-        }
+        // The labels and troughs follow the model.
+        _faders.set_profile(_edited_profile());
         save_settings();
         save_profile();
         if (win)
             win->close();
     } catch (const std::exception &e) {
-        _out << "Failed to save sliders: " << e.what() << std::endl;
+        _log_line(std::string("Failed to save sliders: ") + e.what());
     }
 }
 

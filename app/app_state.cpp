@@ -8,8 +8,10 @@
 #include "settings_file.h"
 
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <exception>
+#include <sstream>
 #include <string>
 
 using namespace std::chrono_literals;
@@ -59,7 +61,7 @@ void App::load_settings()
         _write_settings();
 
     if (storage::is_true(settings["maximized"])) {
-        _schedule(0ms, [this] {
+        QTimer::singleShot(0ms, root.data(), [this] {
             if (root)
                 root->setWindowState(root->windowState() | Qt::WindowMaximized);
         });
@@ -73,8 +75,9 @@ void App::save_settings()
 {
     // An address that was not text stays in the file as it was until the
     // operator applies a real one.
-    if (settings["ip"].is_string() || !artnet->ip.empty())
-        settings["ip"] = artnet->ip;
+    const std::string ip = artnet->ip();
+    if (settings["ip"].is_string() || !ip.empty())
+        settings["ip"] = ip;
     if (root->isMaximized()) {
         settings["maximized"] = true;
     } else {
@@ -84,17 +87,26 @@ void App::save_settings()
     _write_settings();
 }
 
+void App::_keep_backup(const std::filesystem::path &path, const std::string &bytes)
+{
+    std::ostringstream said;
+    storage::keep_backup(path, bytes, said);
+    std::istringstream lines(said.str());
+    for (std::string line; std::getline(lines, line);)
+        _log_line(line);
+}
+
 void App::_write_settings()
 {
     try {
         if (_settings_damaged) {
             // No backup, no replacement: the damaged file stays as it is.
-            storage::keep_backup(_services.paths.SETTINGS_FILE, *_settings_damaged, _out);
+            _keep_backup(_services.paths.SETTINGS_FILE, *_settings_damaged);
             _settings_damaged.reset();
         }
         storage::write_settings(_services.paths.SETTINGS_FILE, settings);
     } catch (const std::exception &e) {
-        _out << "Failed to write settings: " << e.what() << std::endl;
+        _log_line(std::string("Failed to write settings: ") + e.what());
     }
 }
 
@@ -102,9 +114,7 @@ void App::load_profile()
 {
     storage::ProfileLoad loaded =
         storage::read_profile(_services.paths.PROFILE_FILE, settings["colorAccent"]);
-    slider_names = std::move(loaded.profile.names);
-    slider_fonts = std::move(loaded.profile.fonts);
-    slider_colors = std::move(loaded.profile.colors);
+    _faders.set_profile(std::move(loaded.profile));
     _profile_damaged = std::move(loaded.damaged_bytes);
 }
 
@@ -112,42 +122,31 @@ void App::save_profile()
 {
     try {
         if (_profile_damaged) {
-            storage::keep_backup(_services.paths.PROFILE_FILE, *_profile_damaged, _out);
+            _keep_backup(_services.paths.PROFILE_FILE, *_profile_damaged);
             _profile_damaged.reset();
         }
-        storage::write_profile(_services.paths.PROFILE_FILE,
-            storage::Profile { slider_names, slider_fonts, slider_colors });
+        storage::write_profile(_services.paths.PROFILE_FILE, _faders.profile());
     } catch (const std::exception &e) {
-        _out << "Failed to save slider profile: " << e.what() << std::endl;
+        _log_line(std::string("Failed to save slider profile: ") + e.what());
     }
 }
 
 void App::load_saved_positions()
 {
     const auto values = storage::read_positions(_services.paths.POSITIONS_FILE);
-    for (std::size_t i = 0; i < values.size() && i < slider_vars.size(); ++i) {
-        if (!values[i])
-            continue;
-        slider_vars[i].set(*values[i]);
-        // Set directly: the fader's own callback is not relied upon here.
-        artnet->set_channel(static_cast<int>(i) + 1, static_cast<std::uint8_t>(*values[i]));
+    // The channels follow the model, so the first packet carries these.
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (values[i])
+            _faders.set_value(static_cast<int>(i), *values[i]);
     }
-}
-
-storage::Positions App::_fader_values() const
-{
-    storage::Positions values {};
-    for (std::size_t i = 0; i < values.size() && i < slider_vars.size(); ++i)
-        values[i] = slider_vars[i].get();
-    return values;
 }
 
 void App::auto_save_positions()
 {
     try {
         storage::write_positions(
-            _services.paths.POSITIONS_FILE, _fader_values(), storage::JsonLayout::one_line);
+            _services.paths.POSITIONS_FILE, _faders.values(), storage::JsonLayout::one_line);
     } catch (const std::exception &e) {
-        _out << "Failed to auto-save positions: " << e.what() << std::endl;
+        _log_line(std::string("Failed to auto-save positions: ") + e.what());
     }
 }

@@ -1,5 +1,6 @@
 #include "app.h"
 #include "fader.h"
+#include "fader_binding.h"
 #include "main_window.h"
 #include "profile_display.h"
 #include "theme.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cassert>
 #include <exception>
+#include <string>
 
 namespace {
 
@@ -25,14 +27,14 @@ QString colour_text(const storage::Json &settings, const char *key)
 }
 
 // Runs a Qt callback; nothing may be thrown back into Qt's event loop.
-template <typename Action> void guarded(std::ostream &out, const char *what, Action &&action)
+template <typename Action> void guarded(artnet::LineLog &log, const char *what, Action &&action)
 {
     try {
         action();
     } catch (const std::exception &e) {
-        out << what << ' ' << e.what() << std::endl;
+        log.write_line(std::string(what) + ' ' + e.what());
     } catch (...) {
-        out << what << " unknown error" << std::endl;
+        log.write_line(std::string(what) + " unknown error");
     }
 }
 
@@ -58,27 +60,25 @@ std::string App::_lighten_color(const std::string &hex_color, int amount)
 
 void App::build_ui()
 {
+    const storage::Profile &profile = _faders.profile();
     const ui::ConsoleWidgets built = ui::build_console(*root,
-        { bg, accent, fg, QString::fromStdString(artnet ? artnet->ip : std::string("127.0.0.1")),
-            slider_names, slider_fonts, slider_colors });
+        { bg, accent, fg, QString::fromStdString(artnet ? artnet->ip() : std::string("127.0.0.1")),
+            profile.names, profile.fonts, profile.colors });
 
     ip_entry = built.ip_entry;
     slider_frames = built.frames;
     slider_scales = built.scales;
     slider_labels = built.labels;
-    slider_vars.clear();
-    for (std::size_t i = 0; i < slider_scales.size(); ++i) {
-        ui::Fader *fader = slider_scales[i];
-        slider_vars.emplace_back(fader);
-        const int idx = static_cast<int>(i);
-        QObject::connect(fader, &ui::Fader::valueChanged, fader, [this, idx](int value) {
-            guarded(_out, "Fader error:", [&] { on_slider_change(idx, value); });
-        });
-    }
+    ui::bind_faders(_faders, slider_scales);
+    // The channels follow the model, whichever surface moved it.
+    QObject::connect(&_faders, &console::FaderModel::value_changed, root,
+        [this](int idx, int value) { on_slider_change(idx, value); });
+    QObject::connect(
+        &_faders, &console::FaderModel::profile_changed, root, [this] { _show_profile(); });
 
     auto wire = [this](QPushButton *button, void (App::*operation)()) {
         QObject::connect(button, &QPushButton::clicked, button,
-            [this, operation] { guarded(_out, "Button error:", [&] { (this->*operation)(); }); });
+            [this, operation] { guarded(_log, "Button error:", [&] { (this->*operation)(); }); });
     };
     wire(built.apply, &App::apply_ip);
     wire(built.edit_sliders, &App::open_edit_sliders);
@@ -88,13 +88,24 @@ void App::build_ui()
 
 void App::apply_slider_colors()
 {
-    for (std::size_t i = 0; i < slider_scales.size() && i < slider_colors.size(); ++i)
-        ui::show_trough_color(*slider_scales[i], slider_colors[i], accent);
+    const std::vector<storage::Json> &colors = _faders.profile().colors;
+    for (std::size_t i = 0; i < slider_scales.size() && i < colors.size(); ++i)
+        ui::show_trough_color(*slider_scales[i], colors[i], accent);
+}
+
+void App::_show_profile()
+{
+    const storage::Profile &profile = _faders.profile();
+    for (std::size_t i = 0; i < slider_labels.size() && i < profile.names.size(); ++i) {
+        ui::show_fader_name(*slider_labels[i], *slider_scales[i], profile.names[i],
+            profile.fonts[i], static_cast<int>(i));
+    }
+    apply_slider_colors();
 }
 
 void App::on_slider_change(int idx, int value)
 {
-    assert(value >= 0 && value <= ui::Fader::MAXIMUM);
+    assert(value >= 0 && value <= console::FADER_MAX);
     artnet->set_channel(idx + 1, static_cast<std::uint8_t>(std::clamp(value, 0, 255)));
 }
 

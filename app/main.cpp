@@ -1,4 +1,5 @@
 #include "app.h"
+#include "line_log.h"
 #include "paths.h"
 #include "qt_dialogs.h"
 #include "signal_bridge.h"
@@ -7,10 +8,14 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <memory>
 
 int main(int, char *argv[])
 {
-    SignalBridge::install();
+    const auto signal_failures = SignalBridge::install();
+    artnet::LineLog &log = artnet::stdout_log();
+    for (const std::string &line : signal_failures)
+        log.write_line(line);
     // The console takes no arguments; Qt sees only the program name.
     int qt_argc = 1;
     QApplication application(qt_argc, argv);
@@ -21,14 +26,16 @@ int main(int, char *argv[])
     SignalBridge signals_bridge;
     // A stop request while start-up shows an error box dismisses the box;
     // start-up then ends as it would have.
-    signals_bridge.on_signal = [] {
+    auto dismiss = QObject::connect(&signals_bridge, &SignalBridge::stop_requested, [] {
         if (QWidget *modal = QApplication::activeModalWidget())
             modal->close();
-    };
+    });
 
     try {
-        App app(AppServices { .paths = paths, .dialogs = &dialogs });
-        signals_bridge.on_signal = [&app] { app.on_close(); };
+        App app(AppServices { .paths = paths, .dialogs = &dialogs, .log = &log });
+        QObject::disconnect(dismiss);
+        QObject::connect(
+            &signals_bridge, &SignalBridge::stop_requested, [&app] { app.on_close(); });
         return app.run();
     } catch (const StartupAborted &aborted) {
         return aborted.status;

@@ -3,6 +3,8 @@
 #include "file_text.h"
 #include "main_window.h"
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <filesystem>
@@ -28,53 +30,60 @@ protected:
     {
         return std::all_of(packet.begin() + 18, packet.end(), [](auto b) { return b == 0; });
     }
+    void apply() { window()->findChild<QPushButton *>("apply")->click(); }
+    int scale_value_written()
+    {
+        return storage::parse_json(slurp(paths.POSITIONS_FILE)).at(0).get<int>();
+    }
 };
 
 } // namespace
 
 TEST_F(AppShellTest, StartsTitledQuietAndStreamsFromTheTimer)
 {
-    App &a = start();
-    EXPECT_EQ(a.root->windowTitle(), "Quendal");
-    EXPECT_FALSE(a.root->isFullScreen());
-    EXPECT_EQ(a.artnet_send_interval, 30);
+    start();
+    EXPECT_EQ(window()->windowTitle(), "Quendal");
+    EXPECT_FALSE(window()->isFullScreen());
     EXPECT_FALSE(receiver.receive(0ms)) << "nothing is sent during start-up";
 
-    // Maximize timer first (the default settings say maximized), then the stream start.
-    ASSERT_EQ(scheduler.armed.size(), 2u);
-    EXPECT_EQ(scheduler.run_next(), 0ms);
-    EXPECT_EQ(scheduler.run_next(), 100ms);
+    // The default settings say maximized: that waits for the event loop.
+    EXPECT_FALSE(window()->windowState() & Qt::WindowMaximized);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window()->windowState() & Qt::WindowMaximized);
+
+    EXPECT_EQ(start_stream(), 100ms);
     auto packet = next_packet();
     EXPECT_EQ(packet.size(), 530u);
     EXPECT_EQ(packet[12], 0);
     EXPECT_TRUE(silent(packet));
 
     // Each tick arms the next one 30 ms after its send.
+    EXPECT_EQ(clock.delays().back(), 30ms);
     for (int expected_sequence = 1; expected_sequence <= 3; ++expected_sequence) {
-        ASSERT_EQ(scheduler.armed.size(), 1u);
-        EXPECT_EQ(scheduler.run_next(), 30ms);
+        EXPECT_EQ(clock.tick(), 30ms);
         EXPECT_EQ(next_packet()[12], expected_sequence);
     }
 }
 
 TEST_F(AppShellTest, F11ChangesNothing)
 {
-    App &a = start();
-    a.root->show();
-    QTest::keyClick(a.root.data(), Qt::Key_F11);
-    EXPECT_FALSE(a.root->isFullScreen());
+    start();
+    window()->show();
+    QTest::keyClick(window(), Qt::Key_F11);
+    EXPECT_FALSE(window()->isFullScreen());
 }
 
 TEST_F(AppShellTest, ClosingBlacksOutKeepsFaderValuesAndExitsZero)
 {
     App &a = start();
-    scheduler.run_next();
-    scheduler.run_next();
+    start_stream();
     next_packet();
-    a.slider_vars[0].set(255);
-    a.slider_vars[1].set(128);
-    scheduler.run_next();
-    EXPECT_EQ(next_packet()[18], 255);
+    a.faders().set_value(0, 255);
+    a.faders().set_value(1, 128);
+    clock.tick();
+    const auto moved = next_packet();
+    EXPECT_EQ(moved[18], 255);
+    EXPECT_EQ(moved[19], 128);
 
     close();
     const auto last = next_packet();
@@ -83,13 +92,9 @@ TEST_F(AppShellTest, ClosingBlacksOutKeepsFaderValuesAndExitsZero)
     EXPECT_FALSE(receiver.receive(0ms));
     EXPECT_EQ(slurp(paths.POSITIONS_FILE), "[255, 128, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]");
     EXPECT_EQ(exit_status, 0);
-    EXPECT_FALSE(app->root) << "the window is destroyed";
-    EXPECT_FALSE(app->artnet->sock.is_open());
-
-    // A tick that was still armed sends nothing after the blackout.
-    for (int tick = 0; tick < 3; ++tick)
-        scheduler.run_next();
-    EXPECT_FALSE(receiver.receive(0ms));
+    EXPECT_FALSE(app->window()) << "the window is destroyed";
+    EXPECT_EQ(scale_value_written(), 255) << "the faders keep their positions";
+    EXPECT_EQ(app->output().status().state, artnet::OutputState::stopped);
 }
 
 TEST_F(AppShellTest, ClosingBeforeTheStreamStartsSendsOnlyTheBlackout)
@@ -117,11 +122,12 @@ TEST_F(AppShellTest, UnreachableReceiverAtExitStillWritesEverything)
     start();
     std::filesystem::remove(paths.POSITIONS_FILE);
     std::filesystem::remove(paths.PROFILE_FILE);
-    app->artnet->set_ip("no such host");
+    window()->findChild<QLineEdit *>("ip_entry")->setText("no such host");
+    apply();
     close();
-    const std::string said = out.str();
-    EXPECT_EQ(said.rfind("Send error: ", 0), 0u) << said;
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    const std::string text = said();
+    EXPECT_EQ(text.rfind("Send error: ", 0), 0u) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     EXPECT_TRUE(std::filesystem::exists(paths.POSITIONS_FILE));
     EXPECT_TRUE(std::filesystem::exists(paths.PROFILE_FILE));
     EXPECT_NE(slurp(paths.SETTINGS_FILE).find("\"no such host\""), std::string::npos);
@@ -133,10 +139,10 @@ TEST_F(AppShellTest, SavedPositionsAreInTheFirstPacket)
     std::filesystem::create_directories(paths.SCRIPT_DIR);
     put(paths.POSITIONS_FILE, "[10, 20.9, \"30\", 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 77]");
     App &a = start();
-    EXPECT_EQ(a.slider_vars[1].get(), 20);
-    EXPECT_EQ(a.slider_vars[2].get(), 0);
-    scheduler.run_next();
-    scheduler.run_next();
+    EXPECT_EQ(a.faders().value(1), 20);
+    EXPECT_EQ(a.faders().value(2), 0);
+    EXPECT_EQ(scale(3)->value(), 255);
+    start_stream();
     const auto first = next_packet();
     EXPECT_EQ(first[12], 0);
     EXPECT_EQ(first[18], 10);
@@ -172,8 +178,8 @@ TEST_F(AppShellTest, ReceiverAddressComesFromSettingsAndReturnsAtExit)
     std::filesystem::create_directories(paths.SCRIPT_DIR);
     put(paths.SETTINGS_FILE, R"({"ip": "127.0.0.3"})");
     start();
-    scheduler.run_next();
-    scheduler.run_next();
+    QCoreApplication::processEvents(); // the default settings maximize the window
+    start_stream();
     EXPECT_TRUE(other.receive(2s));
     EXPECT_FALSE(receiver.receive(0ms));
     close();
@@ -188,10 +194,9 @@ TEST_F(AppShellTest, AnAddressThatIsNotTextFailsEverySendAndIsKept)
     std::filesystem::create_directories(paths.SCRIPT_DIR);
     put(paths.SETTINGS_FILE, R"({"ip": 5})");
     start();
-    scheduler.run_next();
-    scheduler.run_next();
+    start_stream();
     EXPECT_FALSE(receiver.receive(100ms));
-    EXPECT_EQ(out.str().rfind("Send error: ", 0), 0u) << out.str();
+    EXPECT_EQ(said().rfind("Send error: ", 0), 0u) << said();
     close();
     EXPECT_EQ(slurp(paths.SETTINGS_FILE).rfind("{\n  \"ip\": 5,", 0), 0u)
         << slurp(paths.SETTINGS_FILE);
@@ -201,11 +206,12 @@ TEST_F(AppShellTest, StoredGeometryRoundTripsAndMaximizedFollowsTheTruthRule)
 {
     std::filesystem::create_directories(paths.SCRIPT_DIR);
     put(paths.SETTINGS_FILE, R"({"maximized": 0, "geometry": "800x600+100+50"})");
-    App &a = start();
-    EXPECT_EQ(a.root->size(), QSize(800, 600));
-    EXPECT_EQ(a.root->pos(), QPoint(100, 50));
-    EXPECT_EQ(scheduler.armed.size(), 1u) << "only the stream start: no maximize timer";
-    a.root->move(120, 70);
+    start();
+    EXPECT_EQ(window()->size(), QSize(800, 600));
+    EXPECT_EQ(window()->pos(), QPoint(100, 50));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window()->windowState() & Qt::WindowMaximized);
+    window()->move(120, 70);
     close();
     const std::string written = slurp(paths.SETTINGS_FILE);
     EXPECT_NE(written.find("\"maximized\": false,\n  \"geometry\": \"800x600+120+70\""),
@@ -214,11 +220,10 @@ TEST_F(AppShellTest, StoredGeometryRoundTripsAndMaximizedFollowsTheTruthRule)
 
     // A non-empty text counts as true, whatever it says.
     app.reset();
-    scheduler.armed.clear();
     put(paths.SETTINGS_FILE, R"({"maximized": "no", "geometry": "800x600+100+50"})");
-    App &b = start();
-    EXPECT_EQ(scheduler.run_next(), 0ms);
-    EXPECT_TRUE(b.root->windowState() & Qt::WindowMaximized);
+    start();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window()->windowState() & Qt::WindowMaximized);
 }
 
 TEST_F(AppShellTest, DamagedFilesAreKeptAsBackupsBeforeTheyAreReplaced)
@@ -234,7 +239,7 @@ TEST_F(AppShellTest, DamagedFilesAreKeptAsBackupsBeforeTheyAreReplaced)
     // The settings are replaced by their defaults at once, so their copy comes first.
     App &a = start();
     EXPECT_EQ(slurp(settings_backup), settings_bytes);
-    EXPECT_EQ(a.artnet->ip, "127.0.0.1");
+    EXPECT_EQ(a.output().ip(), "127.0.0.1");
     EXPECT_NE(slurp(paths.SETTINGS_FILE), settings_bytes);
     // The profile is only replaced at exit.
     EXPECT_FALSE(std::filesystem::exists(profile_backup));
@@ -243,8 +248,8 @@ TEST_F(AppShellTest, DamagedFilesAreKeptAsBackupsBeforeTheyAreReplaced)
     close();
     EXPECT_EQ(slurp(profile_backup), profile_bytes);
     EXPECT_NE(slurp(paths.PROFILE_FILE), profile_bytes);
-    const std::string said = out.str();
-    EXPECT_NE(said.find("settings.json.bak"), std::string::npos) << said;
-    EXPECT_NE(said.find("sliderProfile.json.bak"), std::string::npos) << said;
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+    const std::string text = said();
+    EXPECT_NE(text.find("settings.json.bak"), std::string::npos) << text;
+    EXPECT_NE(text.find("sliderProfile.json.bak"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
 }

@@ -24,18 +24,18 @@ protected:
     App &shown()
     {
         App &a = start();
-        a.root->resize(1000, 600);
-        a.root->show();
+        window()->resize(1000, 600);
+        window()->show();
         QApplication::processEvents();
         return a;
     }
 
-    void apply(App &a, const QString &typed)
+    QLineEdit *ip_entry() const { return find<QLineEdit>(QStringLiteral("ip_entry")); }
+
+    void apply(const QString &typed)
     {
-        a.ip_entry->setText(typed);
-        auto *button = a.root->findChild<QPushButton *>(QStringLiteral("apply"));
-        ASSERT_NE(button, nullptr);
-        QTest::mouseClick(button, Qt::LeftButton);
+        ip_entry()->setText(typed);
+        QTest::mouseClick(find<QPushButton>(QStringLiteral("apply")), Qt::LeftButton);
     }
 
     std::string stored_ip()
@@ -47,10 +47,10 @@ protected:
 TEST_F(AppWindowTest, CornerFadersDriveTheirChannelsInTheNextPacket)
 {
     App &a = shown();
-    ui::Fader &top_left = *a.slider_scales[0];
-    ui::Fader &top_right = *a.slider_scales[7];
-    ui::Fader &bottom_left = *a.slider_scales[8];
-    ui::Fader &bottom_right = *a.slider_scales[15];
+    ui::Fader &top_left = *scale(0);
+    ui::Fader &top_right = *scale(7);
+    ui::Fader &bottom_left = *scale(8);
+    ui::Fader &bottom_right = *scale(15);
 
     QTest::keyClick(&top_left, Qt::Key_Home);
     QTest::keyClick(&bottom_left, Qt::Key_PageUp);
@@ -63,7 +63,7 @@ TEST_F(AppWindowTest, CornerFadersDriveTheirChannelsInTheNextPacket)
     const int middle = bottom_right.value();
     EXPECT_GT(middle, 100);
     EXPECT_LT(middle, 155);
-    const auto packet = a.artnet->build_packet();
+    const auto packet = a.output().build_packet();
     struct Case
     {
         int channel;
@@ -81,16 +81,16 @@ TEST_F(AppWindowTest, CornerFadersDriveTheirChannelsInTheNextPacket)
     }
     for (int channel : { 2, 7, 10, 15, 17 })
         EXPECT_EQ(packet[DATA + std::size_t(channel) - 1], 0) << "channel " << channel;
-    EXPECT_EQ(a.slider_vars[8].get(), ui::Fader::PAGE_STEP + 1);
+    EXPECT_EQ(a.faders().value(8), ui::Fader::PAGE_STEP + 1);
 }
 
 TEST_F(AppWindowTest, ApplyTrimsTheAddressSavesItAndLeavesTheEntryAsTyped)
 {
     App &a = shown();
-    apply(a, QStringLiteral("  10.1.2.3\t"));
-    EXPECT_EQ(a.artnet->ip, "10.1.2.3");
+    apply(QStringLiteral("  10.1.2.3\t"));
+    EXPECT_EQ(a.output().ip(), "10.1.2.3");
     EXPECT_EQ(stored_ip(), "\"10.1.2.3\"");
-    EXPECT_EQ(a.ip_entry->text(), "  10.1.2.3\t");
+    EXPECT_EQ(ip_entry()->text(), "  10.1.2.3\t");
 }
 
 TEST_F(AppWindowTest, ApplyingAnEmptyOrBlankEntryChangesAndWritesNothing)
@@ -98,12 +98,12 @@ TEST_F(AppWindowTest, ApplyingAnEmptyOrBlankEntryChangesAndWritesNothing)
     App &a = shown();
     std::filesystem::remove(paths.SETTINGS_FILE);
     for (const QString &typed : { QString(), QStringLiteral("   ") }) {
-        apply(a, typed);
-        EXPECT_EQ(a.artnet->ip, "127.0.0.1");
-        EXPECT_EQ(a.ip_entry->text(), typed);
+        apply(typed);
+        EXPECT_EQ(a.output().ip(), "127.0.0.1");
+        EXPECT_EQ(ip_entry()->text(), typed);
         EXPECT_FALSE(std::filesystem::exists(paths.SETTINGS_FILE));
     }
-    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(said(), "");
 }
 
 TEST_F(AppWindowTest, ThemeKeepsTheStoredTextsAndShowsDefaultsWhereQtCannot)
@@ -111,16 +111,16 @@ TEST_F(AppWindowTest, ThemeKeepsTheStoredTextsAndShowsDefaultsWhereQtCannot)
     std::filesystem::create_directories(paths.SCRIPT_DIR);
     put(paths.SETTINGS_FILE,
         R"({"colorBackground": 123, "colorAccent": "red", "colorText": "no colour"})");
-    App &a = shown();
-    EXPECT_EQ(a.bg, "123");
-    EXPECT_EQ(a.accent, "red");
-    EXPECT_EQ(a.fg, "no colour");
-    EXPECT_NE(a.style, nullptr);
-    EXPECT_EQ(a.settings.at("colorBackground"), 123);
+    shown();
+    EXPECT_EQ(window()->palette().color(QPalette::Window).name(), "#000000");
+    EXPECT_EQ(label(0)->palette().color(QPalette::WindowText).name(), "#ffffff");
+    EXPECT_EQ(scale(0)->trough_color().name(), "#ff0000");
 
-    EXPECT_EQ(a.root->palette().color(QPalette::Window).name(), "#000000");
-    EXPECT_EQ(a.slider_labels[0]->palette().color(QPalette::WindowText).name(), "#ffffff");
-    EXPECT_EQ(a.slider_scales[0]->trough_color().name(), "#ff0000");
+    close();
+    const storage::Json written = storage::parse_json(slurp(paths.SETTINGS_FILE));
+    EXPECT_EQ(written.at("colorBackground"), 123);
+    EXPECT_EQ(written.at("colorAccent"), "red");
+    EXPECT_EQ(written.at("colorText"), "no colour");
 }
 
 TEST(AppLightenColor, WorksOnTheStoredBytes)

@@ -102,14 +102,19 @@ protected:
     std::vector<ShownRow> rows() const
     {
         std::vector<ShownRow> shown;
-        for (std::size_t i = 0; i < app->edit_entries.size(); ++i) {
-            const QColor color = QColor::fromString(app->edit_color_vars[i]);
+        const ui::SliderEditorDialog *dialog = app->editor();
+        if (!dialog)
+            return shown;
+        const std::vector<QString> &colors = app->edited_colors();
+        for (std::size_t i = 0; i < colors.size(); ++i) {
+            const int row = static_cast<int>(i);
+            const QColor color = QColor::fromString(colors[i]);
             if (color.isValid()) {
-                EXPECT_EQ(app->edit_color_labels[i]->palette().color(QPalette::Window), color)
+                EXPECT_EQ(dialog->swatch(row)->palette().color(QPalette::Window), color)
                     << "row " << i + 1 << ": the swatch shows the row's colour";
             }
-            shown.push_back({ app->edit_entries[i]->text(), app->edit_font_combos[i]->currentText(),
-                app->edit_color_vars[i] });
+            shown.push_back({ dialog->name_entry(row)->text(),
+                dialog->font_combo(row)->currentText(), colors[i] });
         }
         return shown;
     }

@@ -1,8 +1,9 @@
 #include "app.h"
 #include "fader.h"
 #include "file_text.h"
+#include "line_log.h"
 #include "main_window.h"
-#include "manual_scheduler.h"
+#include "manual_ticker.h"
 #include "qt_dialogs.h"
 #include "temp_dir.h"
 #include "udp_receiver.h"
@@ -27,17 +28,18 @@ TEST(RealFileDialogTest, SnapshotNamedWithoutExtensionIsSavedAsJson)
     test_support::TempDir dir;
     const storage::Paths paths = storage::make_paths(dir.path());
     ui::QtDialogs dialogs;
-    test_support::ManualScheduler scheduler;
+    test_support::ManualTicker clock;
     test_support::UdpReceiver receiver;
     std::ostringstream out;
+    artnet::LineLog log(out);
     App app(AppServices { .paths = paths,
         .dialogs = &dialogs,
-        .out = &out,
-        .schedule = scheduler.as_function(),
+        .log = &log,
+        .make_ticker = [&] { return clock.ticker(); },
         .exit_process = [](int) {},
         .artnet_port = receiver.port() });
-    for (std::size_t i = 0; i < app.slider_vars.size(); ++i)
-        app.slider_vars[i].set(static_cast<int>(i) * 10);
+    for (int i = 0; i < console::FADER_COUNT; ++i)
+        app.faders().set_value(i, i * 10);
 
     struct Seen
     {
@@ -79,7 +81,7 @@ TEST(RealFileDialogTest, SnapshotNamedWithoutExtensionIsSavedAsJson)
     EXPECT_EQ(seen.directory, QString::fromStdString(paths.POSITIONS_DIR.string()));
     EXPECT_EQ(seen.initial_name, "slider_positions.json");
     EXPECT_EQ(seen.filters, QStringList({ "JSON files (*.json)", "All files (*.*)" }));
-    EXPECT_EQ(seen.parent, app.root.data());
+    EXPECT_EQ(seen.parent, app.window());
     EXPECT_EQ(slurp(paths.POSITIONS_DIR / "evening.json"),
         "[\n  0,\n  10,\n  20,\n  30,\n  40,\n  50,\n  60,\n  70,\n  80,\n  90,\n  100,\n"
         "  110,\n  120,\n  130,\n  140,\n  150\n]");

@@ -2,6 +2,7 @@
 #include "fader.h"
 #include "file_text.h"
 #include "main_window.h"
+#include "position_cases.h"
 
 #include <array>
 #include <gtest/gtest.h>
@@ -17,35 +18,27 @@ constexpr std::size_t DMX_START = 18; // channel 1's byte in an ArtDmx packet
 class PositionSnapshotTest : public ::testing::Test, protected test_support::AppFixture
 {
 protected:
-    // The faders' own change callbacks are silenced: a restore must set
-    // every channel itself.
-    void SetUp() override
-    {
-        start();
-        for (ui::Fader *fader : app->slider_scales)
-            fader->blockSignals(true);
-    }
+    void SetUp() override { start(); }
 
     std::filesystem::path file() const { return paths.POSITIONS_DIR / "snap.json"; }
 
     void set_faders(const std::array<int, 16> &values)
     {
-        for (std::size_t i = 0; i < 16; ++i) {
-            app->slider_vars[i].set(values[i]);
-            app->on_slider_change(static_cast<int>(i), values[i]);
-        }
+        for (std::size_t i = 0; i < 16; ++i)
+            app->faders().set_value(static_cast<int>(i), values[i]);
     }
+    // The model's values, which the fader widgets must show too.
     std::array<int, 16> faders() const
     {
-        std::array<int, 16> values {};
-        for (std::size_t i = 0; i < 16; ++i)
-            values[i] = app->slider_vars[i].get();
+        const std::array<int, 16> values = app->faders().values();
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(scale(i)->value(), values[static_cast<std::size_t>(i)]) << "fader " << i + 1;
         return values;
     }
     // Channels 1-16 as the next packet carries them.
     std::array<int, 16> channels() const
     {
-        const auto packet = app->artnet->build_packet();
+        const auto packet = app->output().build_packet();
         std::array<int, 16> values {};
         for (std::size_t i = 0; i < 16; ++i)
             values[i] = packet.at(DMX_START + i);
@@ -63,13 +56,6 @@ protected:
     {
         const auto errors = dialogs.errors();
         return errors.empty() ? QString() : errors.back().detail;
-    }
-
-    // Sixteen values, the third replaced by `third`.
-    static std::string with_third(const std::string &third)
-    {
-        return "[200, 201, " + third
-            + ", 203, 204, 205, 206, 207, 208, 209, 210, 211, 212, 213, 214, 215]";
     }
 
     static constexpr std::array<int, 16> OLD = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
@@ -90,7 +76,7 @@ TEST_F(PositionSnapshotTest, SaveThenRestoreGivesFadersAndChannelsBack)
     EXPECT_EQ(asked.title, "Save slider positions");
     EXPECT_EQ(asked.detail,
         QString::fromStdString((paths.POSITIONS_DIR / "slider_positions.json").string()));
-    EXPECT_EQ(asked.parent, app->root.data());
+    EXPECT_EQ(asked.parent, app->window());
     EXPECT_EQ(slurp(file()),
         "[\n  0,\n  255,\n  128,\n  1,\n  2,\n  3,\n  4,\n  5,\n  6,\n  7,\n  8,\n"
         "  9,\n  10,\n  11,\n  12,\n  99\n]");
@@ -100,7 +86,7 @@ TEST_F(PositionSnapshotTest, SaveThenRestoreGivesFadersAndChannelsBack)
     app->restore_positions_dialog();
     EXPECT_EQ(dialogs.asked.back().title, "Restore slider positions");
     EXPECT_EQ(dialogs.asked.back().detail, QString::fromStdString(paths.POSITIONS_DIR.string()));
-    EXPECT_EQ(dialogs.asked.back().parent, app->root.data());
+    EXPECT_EQ(dialogs.asked.back().parent, app->window());
     EXPECT_EQ(faders(), saved);
     EXPECT_EQ(channels(), saved);
     EXPECT_TRUE(dialogs.errors().empty());
@@ -119,42 +105,26 @@ TEST_F(PositionSnapshotTest, CancelledDialogsDoNothing)
 
 TEST_F(PositionSnapshotTest, EachValueMustBeANumberWithinTheByteRange)
 {
-    const struct
-    {
-        std::string third;
-        std::optional<int> applied; // nothing: refused
-    } cases[] = {
-        { "0", 0 },
-        { "255", 255 },
-        { "12.7", 12 },
-        { "254.9", 254 },
-        { "1e2", 100 },
-        { "255.5", {} },
-        { "-0.5", {} },
-        { "256", {} },
-        { "-1", {} },
-        { "\"128\"", {} },
-        { "null", {} },
-        { "true", {} },
-        { "[1]", {} },
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.third);
+    using test_support::filler;
+    for (const test_support::PositionCase &c : test_support::POSITION_CASES) {
+        SCOPED_TRACE(std::string(c.name));
         set_faders(OLD);
         const std::size_t errors_before = dialogs.errors().size();
-        restore(with_third(c.third));
+        restore(test_support::positions_with(2, c.json));
 
+        // A restore stops at the refused value: the two before it are applied.
         std::array<int, 16> expected = OLD;
-        expected[0] = 200;
-        expected[1] = 201;
-        if (c.applied) {
-            expected = { 200, 201, *c.applied, 203, 204, 205, 206, 207, 208, 209, 210, 211, 212,
-                213, 214, 215 };
+        expected[0] = filler(0);
+        expected[1] = filler(1);
+        if (c.value) {
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                expected[i] = filler(i);
+            expected[2] = *c.value;
             EXPECT_EQ(dialogs.errors().size(), errors_before);
         } else {
             ASSERT_EQ(dialogs.errors().size(), errors_before + 1);
             EXPECT_EQ(dialogs.errors().back().title, "Restore Error");
-            EXPECT_EQ(dialogs.errors().back().parent, app->root.data());
+            EXPECT_EQ(dialogs.errors().back().parent, app->window());
             EXPECT_EQ(last_error(),
                 QString::fromUtf8("Invalid position file:\n"
                                   "Value 3 is out of range 0\u2013255."));
@@ -201,9 +171,9 @@ TEST_F(PositionSnapshotTest, WholeFileFailuresChangeNoFader)
 
 TEST_F(PositionSnapshotTest, PositionsFileOfTheLastExitRestoresLikeAnySnapshot)
 {
-    set_faders({ 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20 });
-    app->auto_save_positions();
-    const auto saved = faders();
+    // As the last exit wrote it: on one line.
+    put(paths.POSITIONS_FILE, "[5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20]");
+    const std::array<int, 16> saved { 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20 };
     set_faders(OLD);
     dialogs.file_answers.push_back(paths.POSITIONS_FILE);
     app->restore_positions_dialog();
@@ -220,6 +190,6 @@ TEST_F(PositionSnapshotTest, SaveFailureShowsTheBoxAndLeavesTheFaders)
     EXPECT_EQ(dialogs.errors()[0].title, "Save Error");
     EXPECT_TRUE(last_error().startsWith("Could not save file:\n")) << last_error().toStdString();
     EXPECT_TRUE(last_error().contains("No such file or directory")) << last_error().toStdString();
-    EXPECT_EQ(dialogs.errors()[0].parent, app->root.data());
+    EXPECT_EQ(dialogs.errors()[0].parent, app->window());
     EXPECT_EQ(faders(), OLD);
 }

@@ -67,7 +67,7 @@ protected:
 TEST_F(ProfileTransferTest, ExportWritesTheRowsAsTheyStandAndTouchesNothingElse)
 {
     const std::string profile_before = slurp(paths.PROFILE_FILE);
-    app->edit_entries[2]->setText("  Edited ");
+    app->editor()->name_entry(2)->setText("  Edited ");
     dialogs.color_answers.push_back(QStringLiteral("#123456"));
     app->pick_color(3);
 
@@ -82,7 +82,7 @@ TEST_F(ProfileTransferTest, ExportWritesTheRowsAsTheyStandAndTouchesNothingElse)
     EXPECT_EQ(asked.title, "Export slider profile");
     EXPECT_EQ(
         asked.detail, QString::fromStdString((paths.SCRIPT_DIR / "sliderProfile.json").string()));
-    EXPECT_EQ(asked.parent, app->root.data());
+    EXPECT_EQ(asked.parent, app->window());
 
     storage::Profile expected = numbered_profile();
     expected.names[0] = "Key";
@@ -92,9 +92,9 @@ TEST_F(ProfileTransferTest, ExportWritesTheRowsAsTheyStandAndTouchesNothingElse)
     EXPECT_EQ(slurp(file()), storage::dump_indented(storage::profile_to_json(expected)));
 
     press("cancel_button");
-    EXPECT_EQ(app->slider_names[2], "n3");
-    EXPECT_EQ(app->slider_labels[2]->text(), "n3");
-    EXPECT_EQ(app->slider_colors[3], "#000003");
+    EXPECT_EQ(app->faders().profile().names[2], "n3");
+    EXPECT_EQ(label(2)->text(), "n3");
+    EXPECT_EQ(app->faders().profile().colors[3], "#000003");
     EXPECT_EQ(slurp(paths.PROFILE_FILE), profile_before);
     EXPECT_TRUE(dialogs.errors().empty());
 }
@@ -111,7 +111,7 @@ TEST_F(ProfileTransferTest, ExportFailureIsReportedAndTheEditorStays)
     EXPECT_EQ(error.title, "Export Error");
     EXPECT_TRUE(error.detail.startsWith("Could not save file:\n")) << error.detail.toStdString();
     EXPECT_GT(error.detail.size(), QString("Could not save file:\n").size());
-    EXPECT_EQ(error.parent, app->root.data());
+    EXPECT_EQ(error.parent, app->window());
     EXPECT_TRUE(editor());
     EXPECT_EQ(rows(), before);
 }
@@ -137,7 +137,7 @@ TEST_F(ProfileTransferTest, ImportNeedsExactlySixteenEntries)
     }
     EXPECT_EQ(dialogs.errors().size(), 3u);
     EXPECT_EQ(dialogs.errors().back().title, "Import Error");
-    EXPECT_EQ(dialogs.errors().back().parent, app->root.data());
+    EXPECT_EQ(dialogs.errors().back().parent, app->window());
 }
 
 // Rows: I imported, O as before, N name and size imported but colour as
@@ -169,7 +169,8 @@ TEST_F(ProfileTransferTest, ImportFillsRowsInOrderAndStopsAtTheFailingEntry)
             },
             "Entry 2: \"font_size\" must be text or a number.", "IOOOOOOOOOOOOOOO" },
     };
-    const QString accent = QString::fromStdString(app->settings["colorAccent"].get<std::string>());
+    const QString accent = QString::fromStdString(
+        storage::parse_json(slurp(paths.SETTINGS_FILE)).at("colorAccent").get<std::string>());
 
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,41 +227,42 @@ TEST_F(ProfileTransferTest, ImportedValuesShowAsTextAndTakeEffectOnSave)
     EXPECT_EQ(shown[2].size, "16");
     EXPECT_EQ(shown[3].name, "5");
     EXPECT_EQ(shown[5].color, "red");
-    EXPECT_EQ(app->slider_names[0], " Key ") << "nothing reaches the profile before Save";
+    EXPECT_EQ(app->faders().profile().names[0], " Key ")
+        << "nothing reaches the profile before Save";
 
     press("save_button");
-    EXPECT_EQ(app->slider_fonts[0], 100);
-    EXPECT_EQ(app->slider_fonts[1], 12);
-    EXPECT_EQ(app->slider_fonts[2], 16);
-    EXPECT_EQ(app->slider_names[3], "5");
-    EXPECT_EQ(app->slider_names[4], "spaced");
-    EXPECT_EQ(app->slider_colors[5], "red");
-    EXPECT_EQ(app->slider_labels[0]->font().pointSize(), 100);
-    EXPECT_EQ(app->slider_labels[4]->text(), "spaced");
-    EXPECT_EQ(app->slider_scales[5]->trough_color(), QColor(Qt::red));
-    EXPECT_EQ(app->slider_scales[6]->trough_color(), QColor(0xff, 0, 6));
+    EXPECT_EQ(app->faders().profile().fonts[0], 100);
+    EXPECT_EQ(app->faders().profile().fonts[1], 12);
+    EXPECT_EQ(app->faders().profile().fonts[2], 16);
+    EXPECT_EQ(app->faders().profile().names[3], "5");
+    EXPECT_EQ(app->faders().profile().names[4], "spaced");
+    EXPECT_EQ(app->faders().profile().colors[5], "red");
+    EXPECT_EQ(label(0)->font().pointSize(), 100);
+    EXPECT_EQ(label(4)->text(), "spaced");
+    EXPECT_EQ(scale(5)->trough_color(), QColor(Qt::red));
+    EXPECT_EQ(scale(6)->trough_color(), QColor(0xff, 0, 6));
     EXPECT_NE(slurp(paths.PROFILE_FILE).find("\"spaced\""), std::string::npos);
 }
 
 TEST_F(ProfileTransferTest, CancelAfterImportChangesNothing)
 {
-    const auto names = app->slider_names;
-    const auto fonts = app->slider_fonts;
-    const auto colors = app->slider_colors;
+    const auto names = app->faders().profile().names;
+    const auto fonts = app->faders().profile().fonts;
+    const auto colors = app->faders().profile().colors;
     const std::string profile_file = slurp(paths.PROFILE_FILE);
     const std::string settings_file = slurp(paths.SETTINGS_FILE);
-    const QString label = app->slider_labels[0]->text();
-    const QColor trough = app->slider_scales[0]->trough_color();
+    const QString first_label = label(0)->text();
+    const QColor trough = scale(0)->trough_color();
 
     import_text(importable().dump());
     ASSERT_EQ(rows()[0], imported_row(0));
     press("cancel_button");
 
-    EXPECT_EQ(app->slider_names, names);
-    EXPECT_EQ(app->slider_fonts, fonts);
-    EXPECT_EQ(app->slider_colors, colors);
-    EXPECT_EQ(app->slider_labels[0]->text(), label);
-    EXPECT_EQ(app->slider_scales[0]->trough_color(), trough);
+    EXPECT_EQ(app->faders().profile().names, names);
+    EXPECT_EQ(app->faders().profile().fonts, fonts);
+    EXPECT_EQ(app->faders().profile().colors, colors);
+    EXPECT_EQ(label(0)->text(), first_label);
+    EXPECT_EQ(scale(0)->trough_color(), trough);
     EXPECT_EQ(slurp(paths.PROFILE_FILE), profile_file);
     EXPECT_EQ(slurp(paths.SETTINGS_FILE), settings_file);
 }
@@ -274,7 +276,7 @@ TEST_F(ProfileTransferTest, UnreadableFilesGiveThePlatformsAndParsersTexts)
     EXPECT_EQ(asked.kind, "open");
     EXPECT_EQ(asked.title, "Import slider profile");
     EXPECT_EQ(asked.detail, QString::fromStdString(paths.SCRIPT_DIR.string()));
-    EXPECT_EQ(asked.parent, app->root.data());
+    EXPECT_EQ(asked.parent, app->window());
     EXPECT_TRUE(dialogs.errors().empty());
 
     dialogs.file_answers.push_back(dir.path() / "absent.json");

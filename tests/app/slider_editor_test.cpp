@@ -51,17 +51,17 @@ protected:
     {
         Faders shown;
         for (int i = 0; i < 16; ++i) {
-            shown.labels.push_back(app->slider_labels[i]->text());
-            shown.sizes.push_back(app->slider_labels[i]->font().pointSize());
-            shown.troughs.push_back(app->slider_scales[i]->trough_color());
+            shown.labels.push_back(label(i)->text());
+            shown.sizes.push_back(label(i)->font().pointSize());
+            shown.troughs.push_back(scale(i)->trough_color());
         }
         return shown;
     }
 
     void edit_every_kind_of_value()
     {
-        app->edit_entries[0]->setText("Changed");
-        app->edit_font_combos[2]->setCurrentIndex(app->edit_font_combos[2]->findText("40"));
+        app->editor()->name_entry(0)->setText("Changed");
+        app->editor()->font_combo(2)->setCurrentIndex(app->editor()->font_combo(2)->findText("40"));
         dialogs.color_answers.push_back(QStringLiteral("#abcdef"));
         app->pick_color(5);
     }
@@ -71,33 +71,30 @@ protected:
 
 TEST_F(SliderEditorTest, OpensModalForInputOnlyAndTheStreamGoesOn)
 {
-    app->root->show();
+    app->window()->show();
     ui::SliderEditorDialog &dialog = open_editor();
 
     EXPECT_EQ(dialog.windowTitle(), "Edit Sliders");
     EXPECT_EQ(dialog.windowModality(), Qt::ApplicationModal);
     EXPECT_EQ(QApplication::activeModalWidget(), &dialog);
-    EXPECT_EQ(dialog.parentWidget(), app->root.data());
+    EXPECT_EQ(dialog.parentWidget(), app->window());
     ASSERT_TRUE(dialog.windowHandle());
-    EXPECT_EQ(dialog.windowHandle()->transientParent(), app->root->windowHandle());
+    EXPECT_EQ(dialog.windowHandle()->transientParent(), app->window()->windowHandle());
 
-    // open_edit_sliders has returned with the editor on screen: the timers
-    // still run and the packets still go out.
-    scheduler.run_next();
-    scheduler.run_next();
+    // open_edit_sliders has returned with the editor on screen: the packets
+    // still go out.
+    start_stream();
     EXPECT_TRUE(receiver.receive(2s));
-    scheduler.run_next();
+    clock.tick();
     EXPECT_TRUE(receiver.receive(2s));
     EXPECT_TRUE(dialog.isVisible());
 }
 
 TEST_F(SliderEditorTest, ShowsTheRowsAsLoaded)
 {
-    open_editor();
-    ASSERT_EQ(app->edit_entries.size(), 16u);
-    ASSERT_EQ(app->edit_font_combos.size(), 16u);
-    ASSERT_EQ(app->edit_color_vars.size(), 16u);
-    ASSERT_EQ(app->edit_color_labels.size(), 16u);
+    const ui::SliderEditorDialog &dialog = open_editor();
+    ASSERT_EQ(app->editor(), &dialog);
+    ASSERT_EQ(app->edited_colors().size(), 16u);
 
     const std::vector<ShownRow> shown = rows();
     EXPECT_EQ(shown[0], (ShownRow { "  Key  ", "17", "#000000" }));
@@ -105,12 +102,12 @@ TEST_F(SliderEditorTest, ShowsTheRowsAsLoaded)
     EXPECT_EQ(shown[2], (ShownRow { "n3", "16", "#000002" }));
     EXPECT_EQ(shown[15], (ShownRow { "n16", "12", "#00000f" }));
     for (int i = 0; i < 16; ++i) {
-        auto *number = app->edit_entries[i]->parentWidget()->findChild<QLabel *>();
+        auto *number = app->editor()->name_entry(i)->parentWidget()->findChild<QLabel *>();
         ASSERT_TRUE(number);
         EXPECT_EQ(number->text(), QString::number(i + 1) + " -");
     }
 
-    QComboBox *sizes = app->edit_font_combos[0];
+    QComboBox *sizes = app->editor()->font_combo(0);
     QStringList choices;
     for (int i = 0; i < sizes->count(); ++i)
         choices << sizes->itemText(i);
@@ -152,13 +149,13 @@ TEST_F(SliderEditorTest, SaveAppliesTheRowsToTheFadersAndWritesBothFiles)
     ASSERT_EQ(dialogs.asked.size(), 1u);
     EXPECT_EQ(dialogs.asked[0].title, "Pick color for slider 4");
     EXPECT_EQ(dialogs.asked[0].detail, "#000003") << "starts from the row's colour";
-    EXPECT_EQ(dialogs.asked[0].parent, app->root.data());
+    EXPECT_EQ(dialogs.asked[0].parent, app->window());
 
     std::filesystem::remove(paths.SETTINGS_FILE);
     press("save_button");
 
     EXPECT_FALSE(editor());
-    EXPECT_TRUE(app->edit_entries.empty()) << "no list points into a deleted dialog";
+    EXPECT_TRUE(app->edited_colors().empty()) << "no list points into a deleted dialog";
     EXPECT_TRUE(std::filesystem::exists(paths.SETTINGS_FILE));
 
     storage::Profile expected = numbered_profile();
@@ -168,9 +165,9 @@ TEST_F(SliderEditorTest, SaveAppliesTheRowsToTheFadersAndWritesBothFiles)
     expected.fonts[1] = 12;
     expected.fonts[2] = 16;
     expected.colors[3] = "#123456";
-    EXPECT_EQ(app->slider_names, expected.names);
-    EXPECT_EQ(app->slider_fonts, expected.fonts);
-    EXPECT_EQ(app->slider_colors, expected.colors);
+    EXPECT_EQ(app->faders().profile().names, expected.names);
+    EXPECT_EQ(app->faders().profile().fonts, expected.fonts);
+    EXPECT_EQ(app->faders().profile().colors, expected.colors);
     EXPECT_EQ(
         slurp(paths.PROFILE_FILE), storage::dump_indented(storage::profile_to_json(expected)));
 
@@ -204,22 +201,23 @@ TEST_F(SliderEditorTest, SizeTextIsAWholeNumberOrTwelve)
     };
     open_editor();
     for (std::size_t i = 0; i < cases.size(); ++i)
-        ui::SliderEditorDialog::show_font_size(app->edit_font_combos[i], cases[i].first);
+        ui::SliderEditorDialog::show_font_size(
+            app->editor()->font_combo(static_cast<int>(i)), cases[i].first);
     press("save_button");
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].first.toStdString());
-        EXPECT_EQ(app->slider_fonts[i], cases[i].second);
+        EXPECT_EQ(app->faders().profile().fonts[i], cases[i].second);
     }
-    EXPECT_EQ(app->slider_labels[2]->font().pointSize(), 12) << "-3 is kept but shown at 12";
+    EXPECT_EQ(label(2)->font().pointSize(), 12) << "-3 is kept but shown at 12";
 }
 
 TEST_F(SliderEditorTest, CancelAndTheCloseRequestDiscardEveryEdit)
 {
     const Files files_before = files();
     const Faders faders_before = faders();
-    const auto names_before = app->slider_names;
-    const auto fonts_before = app->slider_fonts;
-    const auto colors_before = app->slider_colors;
+    const auto names_before = app->faders().profile().names;
+    const auto fonts_before = app->faders().profile().fonts;
+    const auto colors_before = app->faders().profile().colors;
     const std::vector<ShownRow> rows_before = [&] {
         open_editor();
         auto shown = rows();
@@ -241,9 +239,9 @@ TEST_F(SliderEditorTest, CancelAndTheCloseRequestDiscardEveryEdit)
         edit_every_kind_of_value();
         discard(dialog);
         EXPECT_FALSE(editor());
-        EXPECT_EQ(app->slider_names, names_before);
-        EXPECT_EQ(app->slider_fonts, fonts_before);
-        EXPECT_EQ(app->slider_colors, colors_before);
+        EXPECT_EQ(app->faders().profile().names, names_before);
+        EXPECT_EQ(app->faders().profile().fonts, fonts_before);
+        EXPECT_EQ(app->faders().profile().colors, colors_before);
         EXPECT_EQ(faders(), faders_before);
         EXPECT_EQ(files(), files_before);
 
@@ -260,9 +258,9 @@ TEST_F(SliderEditorTest, NeitherEscapeNorEnterClosesOrSaves)
 {
     const Files files_before = files();
     ui::SliderEditorDialog &dialog = open_editor();
-    app->edit_entries[0]->setText("Typed");
-    QTest::keyClick(app->edit_entries[0], Qt::Key_Return);
-    QTest::keyClick(app->edit_entries[0], Qt::Key_Escape);
+    app->editor()->name_entry(0)->setText("Typed");
+    QTest::keyClick(app->editor()->name_entry(0), Qt::Key_Return);
+    QTest::keyClick(app->editor()->name_entry(0), Qt::Key_Escape);
     QTest::keyClick(&dialog, Qt::Key_Enter);
     QTest::keyClick(&dialog, Qt::Key_Escape);
     for (const char *button : { "save_button", "cancel_button" })
@@ -270,7 +268,7 @@ TEST_F(SliderEditorTest, NeitherEscapeNorEnterClosesOrSaves)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     EXPECT_EQ(editor(), &dialog);
-    EXPECT_EQ(app->slider_names[0], "  Key  ");
+    EXPECT_EQ(app->faders().profile().names[0], "  Key  ");
     EXPECT_EQ(files(), files_before);
 }
 
@@ -302,7 +300,7 @@ TEST_F(SliderEditorTest, WheelScrollsWholeTenthsOfTheView)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.delta);
         bar->setValue(middle);
-        wheel(app->edit_entries[0], c.delta);
+        wheel(app->editor()->name_entry(0), c.delta);
         EXPECT_EQ(bar->value(), middle + c.units_down * unit);
     }
 }
@@ -312,14 +310,14 @@ TEST_F(SliderEditorTest, WheelStopsAtTheFirstAndLastRow)
     ui::SliderEditorDialog &dialog = open_editor();
     QScrollBar *bar = dialog.list_view()->verticalScrollBar();
     ASSERT_EQ(bar->value(), 0);
-    wheel(app->edit_entries[0], 120);
+    wheel(app->editor()->name_entry(0), 120);
     EXPECT_EQ(bar->value(), 0);
 
     for (int turn = 0; turn < 20; ++turn)
-        wheel(app->edit_entries[0], -120);
+        wheel(app->editor()->name_entry(0), -120);
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_GT(bar->maximum(), 0);
-    wheel(app->edit_entries[0], -120);
+    wheel(app->editor()->name_entry(0), -120);
     EXPECT_EQ(bar->value(), bar->maximum());
 }
 
@@ -327,7 +325,7 @@ TEST_F(SliderEditorTest, WheelOverTheSizeDropDownOrTheMainWindowScrollsTheList)
 {
     ui::SliderEditorDialog &dialog = open_editor();
     QScrollBar *bar = dialog.list_view()->verticalScrollBar();
-    QComboBox *sizes = app->edit_font_combos[3];
+    QComboBox *sizes = app->editor()->font_combo(3);
     const int unit = dialog.list_view()->viewport()->height() / 10;
 
     wheel(sizes, -120);
@@ -336,7 +334,7 @@ TEST_F(SliderEditorTest, WheelOverTheSizeDropDownOrTheMainWindowScrollsTheList)
     EXPECT_EQ(sizes->currentIndex(), sizes->findText("12"));
     EXPECT_EQ(bar->value(), 2 * unit);
 
-    wheel(app->root, -120);
+    wheel(app->window(), -120);
     EXPECT_EQ(bar->value(), 3 * unit);
 }
 
@@ -347,7 +345,7 @@ TEST_F(SliderEditorTest, NoWheelHandlingOnceTheEditorIsClosed)
     dialog.findChild<QPushButton *>("cancel_button")->click();
     // Still alive until the event loop deletes it, and already deaf.
     ASSERT_TRUE(bar);
-    wheel(app->root, -120);
+    wheel(app->window(), -120);
     EXPECT_EQ(bar->value(), 0);
 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

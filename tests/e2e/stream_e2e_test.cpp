@@ -140,3 +140,42 @@ TEST_F(StreamE2eTest, FilesThatCannotBeCreatedStopStartupWithStatusOne)
     EXPECT_FALSE(fs::exists(data.path() / "settings.json"));
     EXPECT_FALSE(receiver.receive(100ms));
 }
+
+TEST_F(StreamE2eTest, AStdoutWithNoReaderCostsNeitherTheBlackoutNorTheFiles)
+{
+    // A name the resolver rejects: every tick writes a "Send error:" line
+    // into the dead pipe.
+    test_support::put(data.path() / "settings.json", R"({"ip": "a..b", "maximized": false})");
+    QuendalProcess::Options options;
+    options.stdout_reader_gone = true;
+    auto quendal = start(options);
+    ASSERT_TRUE(eventually([&] { return quendal->catches(SIGTERM); }, 10s));
+    EXPECT_FALSE(quendal->wait(500ms)) << "the first diagnostic line must not end the process";
+    quendal->signal(SIGTERM);
+    ASSERT_EQ(quendal->wait(10s), 0);
+    // Written at exit on one line; the first run wrote it indented.
+    EXPECT_EQ(test_support::slurp(data.path() / "positions.json"),
+        "[0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]");
+}
+
+TEST_F(StreamE2eTest, AStopSignalTheParentIgnoredStaysIgnored)
+{
+    QuendalProcess::Options options;
+    options.ignored_signals = { SIGINT };
+    auto quendal = start(options);
+    next_packet();
+    ASSERT_TRUE(eventually([&] { return quendal->catches(SIGTERM); }, 10s));
+    EXPECT_FALSE(quendal->catches(SIGINT));
+
+    quendal->signal(SIGINT);
+    EXPECT_FALSE(quendal->wait(200ms));
+    while (receiver.receive(0ms)) { }
+    EXPECT_NO_THROW(next_packet()) << "still streaming after SIGINT";
+
+    quendal->signal(SIGTERM);
+    ASSERT_EQ(quendal->wait(10s), 0);
+    Packet last;
+    while (auto more = receiver.receive(0ms))
+        last = *more;
+    EXPECT_TRUE(silent(last));
+}

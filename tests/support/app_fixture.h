@@ -1,13 +1,17 @@
 #pragma once
 
 #include "app.h"
+#include "fader.h"
 #include "fake_dialogs.h"
-#include "manual_scheduler.h"
+#include "line_log.h"
+#include "main_window.h"
+#include "manual_ticker.h"
 #include "temp_dir.h"
 #include "udp_receiver.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLabel>
 
 #include <exception>
 #include <memory>
@@ -29,16 +33,18 @@ inline std::string parser_message(const std::string &text)
     throw std::logic_error("the text parsed: " + text);
 }
 
-// An App on a fresh data folder, with scripted dialogs, manual timers and a
-// loopback receiver on an ephemeral port. Files can be seeded before start().
+// An App on a fresh data folder, with scripted dialogs, a manual clock for
+// its output engine and a loopback receiver on an ephemeral port. Files can
+// be seeded before start().
 class AppFixture
 {
 public:
     TempDir dir;
     storage::Paths paths = storage::make_paths(dir.path());
     FakeDialogs dialogs;
-    ManualScheduler scheduler;
+    ManualTicker clock;
     std::ostringstream out;
+    artnet::LineLog log { out };
     UdpReceiver receiver;
     std::optional<int> exit_status;
     std::unique_ptr<App> app;
@@ -47,18 +53,51 @@ public:
     {
         app = std::make_unique<App>(AppServices { .paths = paths,
             .dialogs = &dialogs,
-            .out = &out,
-            .schedule = scheduler.as_function(),
+            .log = &log,
+            .make_ticker = [this] { return clock.ticker(); },
             .exit_process = [this](int status) { exit_status = status; },
             .artnet_port = receiver.port() });
         return *app;
     }
+
+    // Lets the start delay pass: the stream starts and its first packet goes
+    // out. Returns the delay the engine waited for.
+    std::chrono::nanoseconds start_stream()
+    {
+        const auto first = clock.wait_armed(1);
+        clock.tick();
+        return first;
+    }
+
+    // What the program said so far. Read only while the engine waits on the
+    // clock (after start(), tick() or close()), so nothing writes meanwhile.
+    std::string said() const { return out.str(); }
 
     // Runs on_close and lets the deferred window deletion happen.
     void close()
     {
         app->on_close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    ui::MainWindow *window() const { return app->window(); }
+
+    ui::Fader *scale(int idx) const
+    {
+        return find<ui::Fader>(QStringLiteral("slider_scale_%1").arg(idx));
+    }
+
+    QLabel *label(int idx) const
+    {
+        return find<QLabel>(QStringLiteral("slider_label_%1").arg(idx));
+    }
+
+    template <typename Widget> Widget *find(const QString &name) const
+    {
+        auto *found = app->window()->findChild<Widget *>(name);
+        if (!found)
+            throw std::logic_error("no widget " + name.toStdString());
+        return found;
     }
 };
 

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace test_support {
 
@@ -23,6 +24,12 @@ struct ProcessOptions
     std::optional<uid_t> user;
     // Take away write permission on the data folder before the start.
     bool read_only_data_dir = false;
+    // Signals the process starts with ignored, as nohup or a shell's
+    // background job leaves them.
+    std::vector<int> ignored_signals;
+    // Standard output is a pipe whose reader has already gone, as with
+    // `quendal | head -c 10` once head is done: writing to it raises SIGPIPE.
+    bool stdout_reader_gone = false;
 };
 
 // The real quendal executable, copied into a data folder of its own and
@@ -46,16 +53,26 @@ public:
                 perms::owner_read | perms::owner_exec | perms::group_read | perms::group_exec
                     | perms::others_read | perms::others_exec);
         }
+        int gone_pipe[2] = { -1, -1 };
+        if (options.stdout_reader_gone && ::pipe(gone_pipe) != 0)
+            throw std::system_error(errno, std::generic_category(), "pipe");
         started = std::chrono::steady_clock::now();
         _pid = ::fork();
         if (_pid < 0)
             throw std::system_error(errno, std::generic_category(), "fork");
         if (_pid == 0) {
-            const int fd = ::open(_stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd >= 0) {
+            if (options.stdout_reader_gone) {
+                ::close(gone_pipe[0]);
+                ::dup2(gone_pipe[1], STDOUT_FILENO);
+                ::close(gone_pipe[1]);
+            } else if (const int fd =
+                           ::open(_stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                       fd >= 0) {
                 ::dup2(fd, STDOUT_FILENO);
                 ::close(fd);
             }
+            for (int sig : options.ignored_signals)
+                ::signal(sig, SIG_IGN);
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
             if (options.user) {
                 if (::setgid(*options.user) != 0 || ::setuid(*options.user) != 0)
@@ -63,6 +80,10 @@ public:
             }
             ::execl(executable.c_str(), executable.c_str(), static_cast<char *>(nullptr));
             ::_exit(127);
+        }
+        if (options.stdout_reader_gone) {
+            ::close(gone_pipe[0]);
+            ::close(gone_pipe[1]);
         }
     }
 
