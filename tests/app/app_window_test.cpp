@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+using namespace std::chrono_literals;
 using test_support::put;
 using test_support::slurp;
 
@@ -91,6 +92,23 @@ TEST_F(AppWindowTest, ApplyTrimsTheAddressSavesItAndLeavesTheEntryAsTyped)
     EXPECT_EQ(a.output().ip(), "10.1.2.3");
     EXPECT_EQ(stored_ip(), "\"10.1.2.3\"");
     EXPECT_EQ(ip_entry()->text(), "  10.1.2.3\t");
+}
+
+TEST_F(AppWindowTest, ThePacketAfterApplyGoesToTheNewAddress)
+{
+    test_support::UdpReceiver other("127.0.0.4", static_cast<std::uint16_t>(receiver.port()));
+    shown();
+    start_stream();
+    ASSERT_TRUE(receiver.receive(2s));
+    scale(0)->setFocus();
+    QTest::keyClick(scale(0), Qt::Key_Home);
+    apply(QStringLiteral("127.0.0.4"));
+    clock.tick();
+    const auto next = other.receive(2s);
+    ASSERT_TRUE(next);
+    EXPECT_EQ((*next)[12], 1) << "the same stream, numbered on";
+    EXPECT_EQ((*next)[DATA], 255) << "with the key press made before the tick";
+    EXPECT_FALSE(receiver.receive(0ms));
 }
 
 TEST_F(AppWindowTest, ApplyingAnEmptyOrBlankEntryChangesAndWritesNothing)
