@@ -36,6 +36,14 @@ protected:
             throw std::runtime_error("no packet arrived");
         return *packet;
     }
+    // The latest of the packets that already arrived; empty if none did.
+    Packet last_packet()
+    {
+        Packet last;
+        while (auto more = receiver.receive(0ms))
+            last = *more;
+        return last;
+    }
     static bool silent(const Packet &packet)
     {
         return std::all_of(packet.begin() + 18, packet.end(), [](auto b) { return b == 0; });
@@ -68,9 +76,7 @@ TEST_F(StreamE2eTest, FirstRunStreamsSilenceAndStopsWithABlackout)
 
     quendal->signal(SIGTERM);
     ASSERT_EQ(quendal->wait(10s), 0);
-    Packet last;
-    while (auto more = receiver.receive(0ms))
-        last = *more;
+    const Packet last = last_packet();
     ASSERT_EQ(last.size(), 530u);
     EXPECT_TRUE(silent(last));
     EXPECT_EQ(quendal->output(), "");
@@ -90,9 +96,7 @@ TEST_F(StreamE2eTest, SavedPositionsGoOutInTheFirstPacketAndComeBackAtExit)
 
     quendal->signal(SIGINT);
     ASSERT_EQ(quendal->wait(10s), 0);
-    Packet last;
-    while (auto more = receiver.receive(0ms))
-        last = *more;
+    const Packet last = last_packet();
     EXPECT_TRUE(silent(last));
     EXPECT_EQ(test_support::slurp(data.path() / "positions.json"), positions);
 }
@@ -174,8 +178,6 @@ TEST_F(StreamE2eTest, AStopSignalTheParentIgnoredStaysIgnored)
 
     quendal->signal(SIGTERM);
     ASSERT_EQ(quendal->wait(10s), 0);
-    Packet last;
-    while (auto more = receiver.receive(0ms))
-        last = *more;
+    const Packet last = last_packet();
     EXPECT_TRUE(silent(last));
 }
