@@ -27,10 +27,17 @@ struct HostLookup::Shared
 
 namespace {
 
-HostLookup::Answer look_up(NameResolver &resolver, const std::string &host)
+// `previous` is the answer before this look-up: a resolver that could not be
+// reached says nothing new about the name, so its last address stands.
+HostLookup::Answer look_up(NameResolver &resolver, const std::string &host,
+    const std::optional<HostLookup::Answer> &previous)
 {
     try {
         return resolver.resolve(host);
+    } catch (const LookupUnavailable &e) {
+        if (previous && std::holds_alternative<in_addr>(*previous))
+            return *previous;
+        return std::string(e.what());
     } catch (const std::exception &e) {
         return std::string(e.what());
     }
@@ -97,8 +104,9 @@ void HostLookup::_work(const std::shared_ptr<Shared> &shared)
             return;
         shared->requested = false;
         shared->in_flight = true;
+        const std::optional<Answer> previous = shared->latest;
         lock.unlock();
-        Answer answer = look_up(*shared->resolver, *shared->host);
+        Answer answer = look_up(*shared->resolver, *shared->host, previous);
         lock.lock();
         shared->in_flight = false;
         shared->latest = std::move(answer);

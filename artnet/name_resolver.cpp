@@ -19,6 +19,9 @@ in_addr SystemResolver::resolve(const std::string &host)
     if (rc != 0) {
         if (rc == EAI_SYSTEM)
             throw std::system_error(errno, std::generic_category(), host);
+        // What a silent or unreachable DNS server ends in.
+        if (rc == EAI_AGAIN)
+            throw LookupUnavailable(host + ": " + ::gai_strerror(rc));
         throw std::runtime_error(host + ": " + ::gai_strerror(rc));
     }
     const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owned(found, &::freeaddrinfo);

@@ -60,18 +60,39 @@ TEST_F(OrvaneNamesTest, EachSendUsesTheLatestCompletedLookUp)
     sender.send();
     EXPECT_EQ(last_address(), "127.0.0.6");
 
-    names.fail("node", "Temporary failure in name resolution");
+    // A DNS server that cannot be reached says nothing about the name: the
+    // stream stays on the last address it had.
+    names.unavailable("node");
     finish_lookup();
     sender.send();
-    EXPECT_EQ(last_line(), "Send error: node: Temporary failure in name resolution");
-    EXPECT_EQ(sent(), 2u);
+    EXPECT_EQ(last_address(), "127.0.0.6");
+    EXPECT_EQ(sent(), 3u);
+
+    // A name that is gone is followed like any other change.
+    names.fail("node", "Name or service not known");
+    finish_lookup();
+    sender.send();
+    EXPECT_EQ(last_line(), "Send error: node: Name or service not known");
+    EXPECT_EQ(sent(), 3u);
 
     names.answer("node", "127.0.0.7");
     finish_lookup();
     sender.send();
     EXPECT_EQ(last_address(), "127.0.0.7");
-    EXPECT_EQ(sender.sequence(), 5) << "failed sends use up their numbers";
+    EXPECT_EQ(sender.sequence(), 6) << "failed sends use up their numbers";
     EXPECT_EQ(lines().size(), 2u);
+}
+
+TEST_F(OrvaneNamesTest, AnUnreachableResolverWithNoAddressYetFailsEachSend)
+{
+    names.unavailable("node");
+    artnet::Orvane &sender = make("node");
+    lookup_started();
+    sender.send();
+    finish_lookup();
+    sender.send();
+    EXPECT_EQ(last_line(), "Send error: node: Temporary failure in name resolution");
+    EXPECT_EQ(sent(), 0u);
 }
 
 TEST_F(OrvaneNamesTest, AStuckLookUpKeepsTheLastGoodAddressWithoutWaiting)

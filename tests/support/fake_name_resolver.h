@@ -46,12 +46,22 @@ public:
         const std::lock_guard lock(_state->mutex);
         _state->answers[host] = dotted;
         _state->failing[host] = false;
+        _state->unavailable[host] = false;
     }
     void fail(const std::string &host, const std::string &error)
     {
         const std::lock_guard lock(_state->mutex);
         _state->answers[host] = error;
         _state->failing[host] = true;
+        _state->unavailable[host] = false;
+    }
+    // As a DNS server that cannot be reached or does not answer in time.
+    void unavailable(const std::string &host)
+    {
+        const std::lock_guard lock(_state->mutex);
+        _state->answers[host] = "Temporary failure in name resolution";
+        _state->failing[host] = true;
+        _state->unavailable[host] = true;
     }
 
     // Look-ups started from now on wait for release().
@@ -92,6 +102,7 @@ private:
         std::condition_variable changed;
         std::map<std::string, std::string> answers;
         std::map<std::string, bool> failing;
+        std::map<std::string, bool> unavailable;
         std::vector<std::string> hosts;
         std::size_t started = 0;
         std::size_t released = 0;
@@ -127,6 +138,8 @@ private:
             const auto found = _state->answers.find(host);
             if (found == _state->answers.end())
                 throw std::runtime_error(host + ": Name or service not known");
+            if (_state->unavailable[host])
+                throw artnet::LookupUnavailable(host + ": " + found->second);
             if (_state->failing[host])
                 throw std::runtime_error(host + ": " + found->second);
             in_addr address {};
