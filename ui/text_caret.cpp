@@ -140,10 +140,12 @@ void TextCaret::_restart_blink()
 {
     _place();
     const int flash = QGuiApplication::styleHints()->cursorFlashTime();
-    if (flash > 0)
+    if (flash > 0) {
+        _blinks_left = 2 * BLINK_CYCLES;
         _timer.start(flash / 2);
-    else
+    } else {
         _timer.stop();
+    }
 }
 
 void TextCaret::_blink()
@@ -152,10 +154,12 @@ void TextCaret::_blink()
         _timer.stop();
         return;
     }
-    if (_bar->isVisible())
+    if (_bar->isVisible() && _blinks_left > 0)
         _bar->hide();
     else
         _place();
+    if (--_blinks_left < 0)
+        _timer.stop();
 }
 
 } // namespace ui

@@ -15,15 +15,21 @@ namespace ui {
 // line edits (zero width) and this draws a blinking bar in its place.
 //
 // One bar serves the whole application: it lives in whichever line edit has
-// the focus.
+// the focus. Like the desktops' own carets it stops blinking, and stays
+// shown, once the edit has been left alone for BLINK_CYCLES flashes (10 s
+// at the usual flash time), so an idle console does not wake up to repaint
+// it for the length of a show.
 class TextCaret : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int BLINK_CYCLES = 10;
+
     explicit TextCaret(QObject *parent = nullptr);
 
     // The bar as drawn now, or nullptr when no line edit shows one.
     QWidget *bar() const;
+    bool blinking() const { return _timer.isActive(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -43,6 +49,7 @@ private:
     QPointer<QWidget> _edit;
     QPointer<QWidget> _bar;
     QTimer _timer;
+    int _blinks_left = 0;
 };
 
 } // namespace ui

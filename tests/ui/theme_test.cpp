@@ -1,4 +1,5 @@
 #include "plain_widgets.h"
+#include "text_caret.h"
 #include "theme.h"
 #include "widget_pixels.h"
 
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -224,6 +226,28 @@ TEST_F(ThemeTest, FocusedEntryStaysQuietBetweenBlinks)
     for (int turn = 0; turn < 50; ++turn)
         QApplication::processEvents();
     EXPECT_LE(counter.paints, 2);
+}
+
+TEST_F(ThemeTest, TheCaretStopsBlinkingShownWhenLeftAlone)
+{
+    QStyleHints *hints = QGuiApplication::styleHints();
+    const int usual = hints->cursorFlashTime();
+    hints->setCursorFlashTime(20);
+    LaterDialog later;
+    later.dialog.activateWindow();
+    later.entry->setFocus();
+    QApplication::processEvents();
+    auto *caret = ui_test::application().findChild<ui::TextCaret *>();
+    ASSERT_NE(caret, nullptr);
+    EXPECT_TRUE(caret->blinking());
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !caret->blinking(); }, 5000));
+    EXPECT_NE(caret->bar(), nullptr) << "it stops shown";
+
+    // Typing wakes it again.
+    QTest::keyClick(later.entry, Qt::Key_A);
+    EXPECT_TRUE(caret->blinking());
+    hints->setCursorFlashTime(usual);
 }
 
 TEST(ThemeHover, UsesTheStoredAccentTextSoAnUnreadableOneHoversUnchanged)
