@@ -4,11 +4,14 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
+#include <sched.h>
 #include <stdexcept>
 #include <string>
+#include <sys/mount.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <system_error>
@@ -17,6 +20,58 @@
 #include <vector>
 
 namespace test_support {
+
+// Gives the calling process a mount namespace of its own in which
+// `resolv_conf` stands in for /etc/resolv.conf, so that only it and its
+// children ask the name server given there. Needs root. Returns what
+// failed, with errno set, or nullptr.
+inline const char *use_own_resolv_conf(const std::filesystem::path &resolv_conf)
+{
+    if (::unshare(CLONE_NEWNS) != 0)
+        return "unshare(CLONE_NEWNS)";
+    // Otherwise the bind mount would show through to the machine.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return "making / private";
+    if (::mount(resolv_conf.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
+        return "bind-mounting /etc/resolv.conf";
+    return nullptr;
+}
+
+// Why a child process could not be given its own resolv.conf, or "" when
+// it can.
+inline std::string own_resolv_conf_unavailable(const std::filesystem::path &resolv_conf)
+{
+    int report[2] = { -1, -1 };
+    if (::pipe(report) != 0)
+        return std::string("pipe: ") + std::strerror(errno);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        return std::string("fork: ") + std::strerror(errno);
+    }
+    if (child == 0) {
+        ::close(report[0]);
+        if (const char *failed = use_own_resolv_conf(resolv_conf)) {
+            const std::string why = std::string(failed) + ": " + std::strerror(errno);
+            [[maybe_unused]] const ssize_t ignored = ::write(report[1], why.data(), why.size());
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    std::string why;
+    char buffer[256];
+    ssize_t n;
+    while ((n = ::read(report[0], buffer, sizeof buffer)) > 0)
+        why.append(buffer, static_cast<std::size_t>(n));
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return why.empty() ? std::string("the probe process failed") : why;
+    return "";
+}
 
 struct ProcessOptions
 {
@@ -30,6 +85,9 @@ struct ProcessOptions
     // Standard output is a pipe whose reader has already gone, as with
     // `quendal | head -c 10` once head is done: writing to it raises SIGPIPE.
     bool stdout_reader_gone = false;
+    // Look host names up through this file instead of /etc/resolv.conf,
+    // seen by the program alone (root only, see use_own_resolv_conf).
+    std::optional<std::filesystem::path> resolv_conf;
 };
 
 // The real quendal executable, copied into a data folder of its own and
@@ -74,6 +132,8 @@ public:
             for (int sig : options.ignored_signals)
                 ::signal(sig, SIG_IGN);
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            if (options.resolv_conf && use_own_resolv_conf(*options.resolv_conf) != nullptr)
+                ::_exit(125);
             if (options.user) {
                 if (::setgid(*options.user) != 0 || ::setuid(*options.user) != 0)
                     ::_exit(126);
