@@ -1,11 +1,9 @@
 #include "text_caret.h"
 
 #include <QEvent>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyle>
-#include <QStyleHints>
 #include <QStyleOption>
 
 namespace ui {
@@ -45,7 +43,8 @@ QLineEdit *edit_for(QObject *widget)
 
 } // namespace
 
-TextCaret::TextCaret(QObject *parent) : QObject(parent)
+TextCaret::TextCaret(int flash_time_ms, QObject *parent)
+    : QObject(parent), _flash_time(flash_time_ms)
 {
     connect(&_timer, &QTimer::timeout, this, &TextCaret::_blink);
 }
@@ -139,8 +138,8 @@ void TextCaret::_track()
 void TextCaret::_restart_blink()
 {
     _place();
-    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
-    if (flash > 0) {
+    const int flash = _flash_time;
+    if (flash > 1) {
         _blinks_left = 2 * BLINK_CYCLES;
         _timer.start(flash / 2);
     } else {

@@ -25,7 +25,9 @@ class TextCaret : public QObject
 public:
     static constexpr int BLINK_CYCLES = 10;
 
-    explicit TextCaret(QObject *parent = nullptr);
+    // Blinks at `flash_time_ms` for a whole on-off cycle; 0 never blinks.
+    explicit TextCaret(int flash_time_ms, QObject *parent = nullptr);
+    void set_flash_time(int flash_time_ms) { _flash_time = flash_time_ms; }
 
     // The bar as drawn now, or nullptr when no line edit shows one.
     QWidget *bar() const;
@@ -49,6 +51,7 @@ private:
     QPointer<QWidget> _edit;
     QPointer<QWidget> _bar;
     QTimer _timer;
+    int _flash_time = 0;
     int _blinks_left = 0;
 };
 

@@ -3,11 +3,13 @@
 #include "text_caret.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPalette>
 #include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleHints>
 #include <QStyleOption>
 
 #include <algorithm>
@@ -149,7 +151,12 @@ QStyle *apply_theme(QApplication &app, const QString &bg, const QString &accent,
 
     const QString caret_name = QStringLiteral("text_caret_painter");
     if (!app.findChild<TextCaret *>(caret_name, Qt::FindDirectChildrenOnly)) {
-        auto *caret = new TextCaret(&app);
+        // Line edits would otherwise blink their own, invisible cursor for
+        // the whole run, waking the event loop twice a second; the caret
+        // blinks instead, at the platform's rate, and knows when to stop.
+        QStyleHints *hints = QGuiApplication::styleHints();
+        auto *caret = new TextCaret(hints->cursorFlashTime(), &app);
+        hints->setCursorFlashTime(0);
         caret->setObjectName(caret_name);
         app.installEventFilter(caret);
     }

@@ -230,16 +230,16 @@ TEST_F(ThemeTest, FocusedEntryStaysQuietBetweenBlinks)
 
 TEST_F(ThemeTest, TheCaretStopsBlinkingShownWhenLeftAlone)
 {
-    QStyleHints *hints = QGuiApplication::styleHints();
-    const int usual = hints->cursorFlashTime();
-    hints->setCursorFlashTime(20);
+    auto *caret = ui_test::application().findChild<ui::TextCaret *>();
+    ASSERT_NE(caret, nullptr);
+    caret->set_flash_time(20);
     LaterDialog later;
     later.dialog.activateWindow();
     later.entry->setFocus();
     QApplication::processEvents();
-    auto *caret = ui_test::application().findChild<ui::TextCaret *>();
-    ASSERT_NE(caret, nullptr);
     EXPECT_TRUE(caret->blinking());
+    EXPECT_EQ(QGuiApplication::styleHints()->cursorFlashTime(), 0)
+        << "the edits' own cursors do not blink behind it";
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return !caret->blinking(); }, 5000));
     EXPECT_NE(caret->bar(), nullptr) << "it stops shown";
@@ -247,7 +247,7 @@ TEST_F(ThemeTest, TheCaretStopsBlinkingShownWhenLeftAlone)
     // Typing wakes it again.
     QTest::keyClick(later.entry, Qt::Key_A);
     EXPECT_TRUE(caret->blinking());
-    hints->setCursorFlashTime(usual);
+    caret->set_flash_time(1000);
 }
 
 TEST(ThemeHover, UsesTheStoredAccentTextSoAnUnreadableOneHoversUnchanged)
