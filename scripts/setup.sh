@@ -10,6 +10,8 @@ packages=(
     libgtest-dev libgmock-dev
     clang libclang-rt-14-dev
     clang-format-14 clang-tidy-14
+    # the end-to-end tests' name server and its private mount namespace
+    python3 util-linux
 )
 
 missing=()
