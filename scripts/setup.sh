@@ -12,6 +12,8 @@ packages=(
     clang-format-14 clang-tidy-14
     # the end-to-end tests' name server and its private mount namespace
     python3 util-linux
+    # the packaging checks: menu entry, metainfo and the .deb
+    desktop-file-utils appstream dpkg-dev
 )
 
 missing=()
