@@ -1,6 +1,5 @@
 #include "fader.h"
 
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -62,6 +61,7 @@ void Fader::sliderChange(SliderChange change)
         return;
     // The operator's latest move wins over an update held during the drag.
     _held_outside_value.reset();
+    _page_toward_pointer();
     emit moved(value());
 }
 
@@ -106,13 +106,25 @@ void Fader::paintEvent(QPaintEvent *)
 
 void Fader::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton) {
+    const Qt::MouseButton button = event->button();
+    if ((button != Qt::LeftButton && button != Qt::MiddleButton) || _dragging || _paging_to_y) {
         event->ignore();
         return;
     }
     event->accept();
     const QPoint pos = event->position().toPoint();
+    if (button == Qt::LeftButton && !knob_rect().contains(pos)) {
+        // A stray click only moves the level one page, never to anywhere.
+        _paging_to_y = pos.y();
+        const SliderAction action =
+            pos.y() < knob_rect().top() ? SliderPageStepAdd : SliderPageStepSub;
+        triggerAction(action);
+        setRepeatAction(action);
+        _page_toward_pointer();
+        return;
+    }
     _dragging = true;
+    _drag_button = button;
     setSliderDown(true);
     if (!knob_rect().contains(pos))
         setSliderPosition(_value_at(pos.y()));
@@ -130,18 +142,28 @@ void Fader::mouseMoveEvent(QMouseEvent *event)
         // Rounded to the nearest value, both up and down.
         const int steps = (2 * moved + (moved < 0 ? -travel : travel)) / (2 * travel);
         setSliderPosition(_drag_start_value + steps);
+    } else if (_paging_to_y) {
+        event->accept();
+        _paging_to_y = pos.y();
     }
     _track_pointer(pos);
 }
 
 void Fader::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (!_dragging || event->button() != Qt::LeftButton) {
+    if (_paging_to_y && event->button() == Qt::LeftButton) {
+        event->accept();
+        _paging_to_y.reset();
+        setRepeatAction(SliderNoAction);
+        return;
+    }
+    if (!_dragging || event->button() != _drag_button) {
         event->ignore();
         return;
     }
     event->accept();
     _dragging = false;
+    _drag_button = Qt::NoButton;
     setSliderDown(false);
     if (const auto held = std::exchange(_held_outside_value, std::nullopt))
         show_value(*held);
@@ -153,21 +175,17 @@ void Fader::leaveEvent(QEvent *event)
     QAbstractSlider::leaveEvent(event);
 }
 
-void Fader::keyPressEvent(QKeyEvent *event)
+void Fader::_page_toward_pointer()
 {
-    // QAbstractSlider sends Home to the minimum; here Home is the top.
-    switch (event->key()) {
-    case Qt::Key_Home:
-        triggerAction(SliderToMaximum);
-        event->accept();
+    // The paging stops once the knob has reached the pointer.
+    if (!_paging_to_y)
         return;
-    case Qt::Key_End:
-        triggerAction(SliderToMinimum);
-        event->accept();
-        return;
-    default:
-        QAbstractSlider::keyPressEvent(event);
-    }
+    const QRect knob = knob_rect();
+    const bool above = *_paging_to_y < knob.top();
+    const bool below = *_paging_to_y > knob.bottom();
+    const SliderAction repeating = repeatAction();
+    if ((repeating == SliderPageStepAdd && !above) || (repeating == SliderPageStepSub && !below))
+        setRepeatAction(SliderNoAction);
 }
 
 void Fader::changeEvent(QEvent *event)

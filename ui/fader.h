@@ -12,9 +12,11 @@ namespace ui {
 // flat in colours it is given rather than in the theme's. Its current value
 // stands beside the knob.
 //
-// Pointer: drag the knob, or press in the trough to jump there and drag on.
-// Keys when focused: Up/Down step 1, Page Up/Page Down step PAGE_STEP,
-// Home goes to the top (255), End to the bottom (0).
+// Pointer, as Qt's own sliders: drag the knob; a left press in the trough
+// pages toward the pointer, repeating while held until the knob reaches it;
+// a middle press jumps there and drags on. Keys when focused: Up/Down step
+// 1, Page Up/Page Down step PAGE_STEP, Home goes to the minimum (0), End to
+// the maximum (255).
 //
 // Moving it repaints only the fader; its size hint never depends on the
 // value, so a drag never relayouts the window.
@@ -58,7 +60,6 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -67,6 +68,7 @@ private:
     int _value_text_width() const;
     bool _knob_hovered() const;
     void _track_pointer(std::optional<QPoint> pointer);
+    void _page_toward_pointer();
 
     QColor _background { Qt::black };
     QColor _text { Qt::white };
@@ -74,6 +76,9 @@ private:
     // Last pointer position over the fader, to colour the knob under it.
     std::optional<QPoint> _pointer;
     bool _dragging = false;
+    Qt::MouseButton _drag_button = Qt::NoButton;
+    // Where a left press in the trough is, while its paging repeats.
+    std::optional<int> _paging_to_y;
     bool _showing_outside_value = false;
     std::optional<int> _held_outside_value;
     // A drag moves the value by the pointer's travel from where it began,

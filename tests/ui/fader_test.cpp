@@ -67,8 +67,8 @@ TEST_F(FaderTest, KeysStepPageAndJumpToTheEnds)
         { "down", 100, Qt::Key_Down, 99 },
         { "page up", 100, Qt::Key_PageUp, 100 + ui::Fader::PAGE_STEP },
         { "page down", 100, Qt::Key_PageDown, 100 - ui::Fader::PAGE_STEP },
-        { "home is the top", 100, Qt::Key_Home, 255 },
-        { "end is the bottom", 100, Qt::Key_End, 0 },
+        { "home is the minimum", 100, Qt::Key_Home, 0 },
+        { "end is the maximum", 100, Qt::Key_End, 255 },
         { "up at the top", 255, Qt::Key_Up, 255 },
         { "down at the bottom", 0, Qt::Key_Down, 0 },
         { "page up near the top", 250, Qt::Key_PageUp, 255 },
@@ -89,16 +89,47 @@ TEST_F(FaderTest, KeysStepPageAndJumpToTheEnds)
     }
 }
 
-TEST_F(FaderTest, PressInTheTroughJumpsThereTopIs255BottomIs0)
+TEST_F(FaderTest, LeftClickInTheTroughPagesTowardThePointer)
 {
     fader->setValue(100);
     QSignalSpy changed(fader, &ui::Fader::valueChanged);
 
+    // However far from the knob: one page, never a jump to the pointer.
     QTest::mouseClick(fader, Qt::LeftButton, {}, trough_at(0));
-    EXPECT_EQ(fader->value(), 255);
+    EXPECT_EQ(fader->value(), 100 + ui::Fader::PAGE_STEP);
     QTest::mouseClick(fader, Qt::LeftButton, {}, trough_at(fader->height() - 1));
+    EXPECT_EQ(fader->value(), 100);
+    QTest::mouseClick(fader, Qt::LeftButton, {}, trough_at(fader->height() - 1));
+    EXPECT_EQ(fader->value(), 100 - ui::Fader::PAGE_STEP);
+    EXPECT_EQ(changed.count(), 3);
+}
+
+TEST_F(FaderTest, HoldingTheLeftButtonPagesOnUntilTheKnobReachesThePointer)
+{
+    const int target_y = fader->height() / 4;
+    QSignalSpy moved(fader, &ui::Fader::moved);
+    QTest::mousePress(fader, Qt::LeftButton, {}, trough_at(target_y));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fader->knob_rect().top() <= target_y; }, 10000));
+    // The step that reaches the pointer is the last one.
+    EXPECT_GE(fader->knob_rect().bottom(), target_y);
+    const int reached = fader->value();
+    EXPECT_LT(reached, 255) << "stopped at the pointer, not at the top";
+    EXPECT_EQ(reached % ui::Fader::PAGE_STEP, 0) << "moved in whole pages";
+    EXPECT_EQ(moved.count(), reached / ui::Fader::PAGE_STEP);
+    QTest::mouseRelease(fader, Qt::LeftButton, {}, trough_at(target_y));
+    EXPECT_EQ(fader->value(), reached);
+}
+
+TEST_F(FaderTest, MiddleButtonJumpsToThePointerTopIs255BottomIs0)
+{
+    fader->setValue(100);
+    QSignalSpy changed(fader, &ui::Fader::valueChanged);
+
+    QTest::mouseClick(fader, Qt::MiddleButton, {}, trough_at(0));
+    EXPECT_EQ(fader->value(), 255);
+    QTest::mouseClick(fader, Qt::MiddleButton, {}, trough_at(fader->height() - 1));
     EXPECT_EQ(fader->value(), 0);
-    QTest::mouseClick(fader, Qt::LeftButton, {}, trough_at(fader->height() / 2));
+    QTest::mouseClick(fader, Qt::MiddleButton, {}, trough_at(fader->height() / 2));
     EXPECT_NEAR(fader->value(), 128, 1);
 
     ASSERT_EQ(changed.count(), 3);
@@ -155,9 +186,9 @@ TEST_F(FaderTest, MovingNeverAsksForARelayout)
     host.installEventFilter(&requests);
     fader->setValue(7);
     QTest::keyClick(fader, Qt::Key_PageUp);
-    QTest::mousePress(fader, Qt::LeftButton, {}, trough_at(fader->height() - 1));
+    QTest::mousePress(fader, Qt::MiddleButton, {}, trough_at(fader->height() - 1));
     QTest::mouseMove(fader, trough_at(0));
-    QTest::mouseRelease(fader, Qt::LeftButton, {}, trough_at(0));
+    QTest::mouseRelease(fader, Qt::MiddleButton, {}, trough_at(0));
     QApplication::processEvents();
     EXPECT_EQ(fader->value(), 255);
     EXPECT_EQ(requests.count, 0);
