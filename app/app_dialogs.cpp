@@ -23,9 +23,6 @@
 
 namespace {
 
-// One notch of an ordinary wheel.
-constexpr int WHEEL_NOTCH = 120;
-
 // The platform's texts, the parser's and our own (the range message has an
 // en dash) are all UTF-8.
 QString error_text(const std::exception &e)
@@ -222,9 +219,7 @@ void App::on_mousewheel(QWheelEvent *event)
 {
     if (!_editor || !event)
         return;
-    // Truncated toward zero, like the real quotient: a half notch scrolls
-    // nothing and nothing carries over to the next turn.
-    const int units = -(event->angleDelta().y() / WHEEL_NOTCH);
+    const int units = -_editor->take_wheel_notches(event->angleDelta().y());
     if (units != 0)
         _editor->scroll_units(units);
 }

@@ -264,6 +264,16 @@ void SliderEditorDialog::scroll_units(int units)
     bar->setValue(bar->value() + units * (_list_view->viewport()->height() / 10));
 }
 
+int SliderEditorDialog::take_wheel_notches(int delta)
+{
+    constexpr int notch = 120;
+    // In 64 bits: a flood of large deltas cannot overflow between notches.
+    const long long sum = static_cast<long long>(_wheel_rest) + delta;
+    const long long notches = sum / notch;
+    _wheel_rest = static_cast<int>(sum - notches * notch);
+    return static_cast<int>(notches);
+}
+
 void SliderEditorDialog::show_font_size(QComboBox *combo, const QString &text)
 {
     combo->setCurrentIndex(combo->findText(text));

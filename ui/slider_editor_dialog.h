@@ -59,6 +59,10 @@ public:
     // Scrolls the list by whole units of a tenth of its visible height;
     // negative goes up, toward the first row. Stops at either end.
     void scroll_units(int units);
+    // Adds a wheel delta (120 a notch) to what earlier turns left over and
+    // returns the whole notches, truncated toward zero; the rest is kept, so
+    // touchpads and fine wheels, which send less than 120 at a time, scroll.
+    int take_wheel_notches(int delta);
 
     // Shows any text, one of the choices or not; the operator can only pick.
     static void show_font_size(QComboBox *combo, const QString &text);
@@ -89,6 +93,7 @@ private:
     std::vector<QComboBox *> _combos;
     std::vector<QFrame *> _swatches;
     WheelFilter *_wheel_filter = nullptr;
+    int _wheel_rest = 0;
 };
 
 } // namespace ui

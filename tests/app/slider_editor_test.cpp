@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace std::chrono_literals;
 using test_support::ShownRow;
@@ -282,14 +283,31 @@ TEST_F(SliderEditorTest, CancelledColourChooserChangesNothing)
     EXPECT_EQ(rows(), before);
 }
 
-TEST_F(SliderEditorTest, WheelScrollsWholeTenthsOfTheView)
+TEST_F(SliderEditorTest, WheelScrollsWholeNotchesAndKeepsTheRestForTheNextTurn)
 {
+    // Run in order: each turn's rest carries into the next one.
     const struct
     {
-        int delta;
+        std::vector<int> deltas;
         int units_down;
-    } cases[] = { { 120, -1 }, { -120, 1 }, { 60, 0 }, { -60, 0 }, { 240, -2 }, { 150, -1 },
-        { 360, -3 }, { -150, 1 } };
+    } cases[] = {
+        { { 120 }, -1 },
+        { { -120 }, 1 },
+        { { 240 }, -2 },
+        { { 360 }, -3 },
+        { { 60 }, 0 },
+        { { 60 }, -1 }, // with the 60 before
+        { { -60 }, 0 },
+        { { -60 }, 1 },
+        { { 150 }, -1 }, // 30 left over
+        { { 90 }, -1 },
+        { { -150 }, 1 }, // -30 left over
+        { { 30 }, 0 },
+        // A touchpad: fifteen small steps make one notch.
+        { std::vector<int>(15, -8), 1 },
+        { std::vector<int>(14, 8), 0 },
+        { { 8 }, -1 },
+    };
     ui::SliderEditorDialog &dialog = open_editor();
     QScrollBar *bar = dialog.list_view()->verticalScrollBar();
     const int unit = dialog.list_view()->viewport()->height() / 10;
@@ -297,10 +315,12 @@ TEST_F(SliderEditorTest, WheelScrollsWholeTenthsOfTheView)
     ASSERT_GE(middle, 3 * unit) << "rows tall enough to scroll 3 units either way";
     ASSERT_GE(bar->maximum() - middle, 3 * unit);
 
+    int turn = 0;
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.delta);
+        SCOPED_TRACE(turn++);
         bar->setValue(middle);
-        wheel(app->editor()->name_entry(0), c.delta);
+        for (int delta : c.deltas)
+            wheel(app->editor()->name_entry(0), delta);
         EXPECT_EQ(bar->value(), middle + c.units_down * unit);
     }
 }
