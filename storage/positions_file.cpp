@@ -45,7 +45,7 @@ std::array<std::optional<int>, FADER_COUNT> read_positions(const std::filesystem
     std::array<std::optional<int>, FADER_COUNT> values {};
     Json parsed;
     try {
-        parsed = parse_json(read_text_file(path));
+        parsed = parse_json_overflow_as_null(read_text_file(path));
     } catch (const std::exception &) {
         return values;
     }
@@ -67,7 +67,7 @@ SnapshotRead read_snapshot(const std::filesystem::path &path)
     SnapshotRead read;
     Json parsed;
     try {
-        parsed = parse_json(read_text_file(path));
+        parsed = parse_json_overflow_as_null(read_text_file(path));
     } catch (const std::exception &error) {
         read.error = error.what();
         return read;

@@ -43,8 +43,13 @@ ProfileLoad read_profile(const std::filesystem::path &path, const Json &accent)
     std::string text;
     try {
         text = read_text_file(path);
-    } catch (const std::system_error &) {
+    } catch (const std::system_error &error) {
         load.profile = default_profile(accent);
+        load.unreadable = error.code() != std::errc::no_such_file_or_directory;
+        return load;
+    } catch (const FileTooLarge &) {
+        load.profile = default_profile(accent);
+        load.unreadable = true;
         return load;
     }
 

@@ -30,6 +30,9 @@ struct ProfileLoad
     // The content of a file that existed but was unusable, to back up
     // before it is first replaced.
     std::optional<std::string> damaged_bytes;
+    // A file that exists but could not be read (no permission, too large):
+    // to move aside before it is first replaced.
+    bool unreadable = false;
 };
 
 // All or nothing: 16 entries from the file (missing keys defaulted) or the

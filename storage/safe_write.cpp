@@ -19,6 +19,9 @@ namespace fs = std::filesystem;
 constexpr int MAX_LINK_HOPS = 40; // the kernel's own limit before ELOOP
 constexpr int MAX_TEMP_NAME_TRIES = 100;
 constexpr mode_t PERMISSION_BITS = 07777;
+constexpr std::string_view TEMP_SUFFIX = ".tmp";
+// The temporary name's hex digits hold one value of std::random_device.
+constexpr std::size_t MAX_TEMP_DIGITS = 2 * sizeof(std::random_device::result_type);
 
 // Follows a symlinked target to the file it finally names, so that the
 // rename replaces that file and leaves the link a link.
@@ -207,6 +210,56 @@ void keep_backup(const std::filesystem::path &path, std::string_view bytes, std:
     backup += ".bak";
     write_file(backup, bytes);
     out << "Kept a copy of the unusable " << path.filename().string() << " as " << backup.string()
+        << std::endl;
+}
+
+bool is_temporary_name(std::string_view name)
+{
+    // "." + target name + "." + lower-case hex digits + ".tmp"
+    if (name.size() < 2 || name.front() != '.' || !name.ends_with(TEMP_SUFFIX))
+        return false;
+    name.remove_prefix(1);
+    name.remove_suffix(TEMP_SUFFIX.size());
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        return false;
+    const std::string_view digits = name.substr(dot + 1);
+    if (digits.empty() || digits.size() > MAX_TEMP_DIGITS)
+        return false;
+    for (const char c : digits) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+void remove_stale_temporaries(const std::filesystem::path &folder)
+{
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (!is_temporary_name(entry->path().filename().string()))
+            continue;
+        struct stat info
+        {
+        };
+        if (::lstat(entry->path().c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            ::unlink(entry->path().c_str());
+    }
+}
+
+void move_to_backup(const std::filesystem::path &path, std::ostream &out)
+{
+    struct stat info
+    {
+    };
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return;
+    std::filesystem::path backup = path;
+    backup += ".bak";
+    if (::rename(path.c_str(), backup.c_str()) != 0)
+        throw_errno(errno, path);
+    out << "Moved the unusable " << path.filename().string() << " aside as " << backup.string()
         << std::endl;
 }
 

@@ -21,4 +21,17 @@ void write_file(const std::filesystem::path &path, std::string_view content);
 // file is replaced, and says so in one line on `out`. Throws like write_file.
 void keep_backup(const std::filesystem::path &path, std::string_view bytes, std::ostream &out);
 
+// Renames a file that could not be read to "<name>.bak", which needs no read
+// permission, and says so in one line on `out`. Anything but a regular file
+// is left where it is, for the write that follows to fail on. Throws
+// std::system_error carrying the platform's text.
+void move_to_backup(const std::filesystem::path &path, std::ostream &out);
+
+// Removes the temporary files that write_file left in a folder when it was
+// killed between making one and renaming it. Only regular files of exactly
+// the names it makes are touched; failures are ignored.
+void remove_stale_temporaries(const std::filesystem::path &folder);
+// Whether a file name is one write_file gives its temporary files.
+bool is_temporary_name(std::string_view name);
+
 } // namespace storage

@@ -22,11 +22,16 @@ SettingsLoad read_settings(const std::filesystem::path &path)
     std::string text;
     try {
         text = read_text_file(path);
-    } catch (const std::system_error &) {
-        // Missing, or nothing could be read (a folder, no permission): there
-        // is no content to lose, so only the defaults are written.
+    } catch (const std::system_error &error) {
         load.settings = default_settings();
         load.write_back = true;
+        // A file we may not read still holds content we must not lose.
+        load.unreadable = error.code() != std::errc::no_such_file_or_directory;
+        return load;
+    } catch (const FileTooLarge &) {
+        load.settings = default_settings();
+        load.write_back = true;
+        load.unreadable = true;
         return load;
     }
 

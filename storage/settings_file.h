@@ -18,6 +18,9 @@ struct SettingsLoad
     // The content of a file that existed but was unusable, to back up
     // before it is first replaced.
     std::optional<std::string> damaged_bytes;
+    // A file that exists but could not be read (no permission, too large):
+    // to move aside before it is first replaced.
+    bool unreadable = false;
 };
 
 // Never throws: a missing, unreadable or unusable file gives the defaults.
