@@ -97,7 +97,8 @@ private:
     void create_initial_files();
     void load_settings();
     void _write_settings();
-    void _keep_backup(const std::filesystem::path &path, const std::string &bytes);
+    void _keep_backup(
+        const std::filesystem::path &path, std::optional<std::string> &damaged, bool &unreadable);
     void save_settings();
 
     void apply_theme();
@@ -153,4 +154,8 @@ private:
     // the file is first replaced.
     std::optional<std::string> _settings_damaged;
     std::optional<std::string> _profile_damaged;
+    // Set for a file that exists but could not be read: it is moved aside
+    // before it is replaced, and not replaced if that fails.
+    bool _settings_unreadable = false;
+    bool _profile_unreadable = false;
 };

@@ -7,9 +7,12 @@
 #include "safe_write.h"
 #include "settings_file.h"
 
+#include <QGuiApplication>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 #include <sstream>
 #include <string>
@@ -18,7 +21,34 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// "WxH" or "WxH+X+Y"; a position may be negative on multi-screen desks.
+// The screen the window would mostly stand on, else the primary one; null
+// where there is no screen at all.
+const QScreen *screen_for(const QRect &wanted)
+{
+    const QScreen *best = QGuiApplication::primaryScreen();
+    qint64 best_area = 0;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        const QRect common = screen->availableGeometry().intersected(wanted);
+        const qint64 area = qint64(common.width()) * common.height();
+        if (area > best_area) {
+            best = screen;
+            best_area = area;
+        }
+    }
+    return best;
+}
+
+bool on_some_screen(const QRect &wanted)
+{
+    const auto screens = QGuiApplication::screens();
+    return std::any_of(screens.begin(), screens.end(), [&wanted](const QScreen *screen) {
+        return screen->availableGeometry().intersects(wanted);
+    });
+}
+
+// "WxH" or "WxH+X+Y"; a position may be negative on multi-screen desks. A
+// size beyond the screen is cut to it, since the toolkit paints the whole
+// window; the stored text stays until the program writes its own.
 bool apply_geometry(QWidget &window, const storage::Json &geometry)
 {
     if (!geometry.is_string())
@@ -32,9 +62,16 @@ bool apply_geometry(QWidget &window, const storage::Json &geometry)
     const int height = match.captured(2).toInt();
     if (width < 1 || height < 1)
         return false;
-    window.resize(width, height);
-    if (match.hasCaptured(3))
-        window.move(match.captured(3).toInt(), match.captured(4).toInt());
+    QSize size(width, height);
+    const bool placed = match.hasCaptured(3);
+    const QPoint position =
+        placed ? QPoint(match.captured(3).toInt(), match.captured(4).toInt()) : window.pos();
+    if (const QScreen *screen = screen_for(QRect(position, size)))
+        size = size.boundedTo(screen->availableGeometry().size());
+    window.resize(size);
+    // A window on no screen at all could not be found to move it back.
+    if (placed && on_some_screen(QRect(position, size)))
+        window.move(position);
     return true;
 }
 
@@ -50,6 +87,9 @@ void App::create_initial_files()
 {
     if (const auto failure = storage::create_initial_files(_services.paths))
         _abort_startup(QString::fromStdString(storage::startup_error_message(*failure)));
+    // Left by a run killed part way through a write; only this program makes them.
+    storage::remove_stale_temporaries(_services.paths.SCRIPT_DIR);
+    storage::remove_stale_temporaries(_services.paths.POSITIONS_DIR);
 }
 
 void App::load_settings()
@@ -57,6 +97,7 @@ void App::load_settings()
     storage::SettingsLoad loaded = storage::read_settings(_services.paths.SETTINGS_FILE);
     settings = std::move(loaded.settings);
     _settings_damaged = std::move(loaded.damaged_bytes);
+    _settings_unreadable = loaded.unreadable;
     if (loaded.write_back)
         _write_settings();
 
@@ -87,10 +128,16 @@ void App::save_settings()
     _write_settings();
 }
 
-void App::_keep_backup(const std::filesystem::path &path, const std::string &bytes)
+void App::_keep_backup(
+    const std::filesystem::path &path, std::optional<std::string> &damaged, bool &unreadable)
 {
     std::ostringstream said;
-    storage::keep_backup(path, bytes, said);
+    if (unreadable)
+        storage::move_to_backup(path, said);
+    else if (damaged)
+        storage::keep_backup(path, *damaged, said);
+    damaged.reset();
+    unreadable = false;
     std::istringstream lines(said.str());
     for (std::string line; std::getline(lines, line);)
         _log_line(line);
@@ -99,11 +146,8 @@ void App::_keep_backup(const std::filesystem::path &path, const std::string &byt
 void App::_write_settings()
 {
     try {
-        if (_settings_damaged) {
-            // No backup, no replacement: the damaged file stays as it is.
-            _keep_backup(_services.paths.SETTINGS_FILE, *_settings_damaged);
-            _settings_damaged.reset();
-        }
+        // No backup, no replacement: the damaged file stays as it is.
+        _keep_backup(_services.paths.SETTINGS_FILE, _settings_damaged, _settings_unreadable);
         storage::write_settings(_services.paths.SETTINGS_FILE, settings);
     } catch (const std::exception &e) {
         _log_line(std::string("Failed to write settings: ") + e.what());
@@ -116,15 +160,13 @@ void App::load_profile()
         storage::read_profile(_services.paths.PROFILE_FILE, settings["colorAccent"]);
     _faders.set_profile(std::move(loaded.profile));
     _profile_damaged = std::move(loaded.damaged_bytes);
+    _profile_unreadable = loaded.unreadable;
 }
 
 void App::save_profile()
 {
     try {
-        if (_profile_damaged) {
-            _keep_backup(_services.paths.PROFILE_FILE, *_profile_damaged);
-            _profile_damaged.reset();
-        }
+        _keep_backup(_services.paths.PROFILE_FILE, _profile_damaged, _profile_unreadable);
         storage::write_profile(_services.paths.PROFILE_FILE, _faders.profile());
     } catch (const std::exception &e) {
         _log_line(std::string("Failed to save slider profile: ") + e.what());

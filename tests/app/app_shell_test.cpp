@@ -2,13 +2,17 @@
 #include "fader.h"
 #include "file_text.h"
 #include "main_window.h"
+#include "settings_file.h"
 
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 using test_support::put;
@@ -101,6 +105,7 @@ TEST_F(AppShellTest, ClosingBeforeTheStreamStartsSendsOnlyTheBlackout)
 {
     start();
     close();
+    EXPECT_EQ(said(), "") << "the cancelled start sends nothing on the closed socket";
     const auto only = next_packet();
     EXPECT_EQ(only[12], 0);
     EXPECT_TRUE(silent(only));
@@ -252,4 +257,102 @@ TEST_F(AppShellTest, DamagedFilesAreKeptAsBackupsBeforeTheyAreReplaced)
     EXPECT_NE(text.find("settings.json.bak"), std::string::npos) << text;
     EXPECT_NE(text.find("sliderProfile.json.bak"), std::string::npos) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+}
+
+TEST_F(AppShellTest, HostileFilesNeitherStopTheStartNorGetLost)
+{
+    std::filesystem::create_directories(paths.SCRIPT_DIR);
+    const std::string deep(100000, '[');
+    const std::string closed(100000, ']');
+    const std::string settings_bytes = R"({"ip":"x","x":)" + deep + closed + "}";
+    const std::string profile_bytes = R"([{"name": )" + deep + closed + "}]";
+    put(paths.SETTINGS_FILE, settings_bytes);
+    put(paths.PROFILE_FILE, profile_bytes);
+    start();
+    EXPECT_EQ(slurp(paths.SETTINGS_FILE.string() + ".bak"), settings_bytes);
+    EXPECT_EQ(slurp(paths.SETTINGS_FILE), storage::dump_indented(storage::default_settings()));
+    close();
+    EXPECT_EQ(exit_status, 0);
+    EXPECT_EQ(slurp(paths.PROFILE_FILE.string() + ".bak"), profile_bytes);
+}
+
+TEST_F(AppShellTest, AccentNestedToTheLimitIsShown)
+{
+    std::filesystem::create_directories(paths.SCRIPT_DIR);
+    const auto levels = static_cast<std::size_t>(storage::MAX_NESTING - 1);
+    put(paths.SETTINGS_FILE,
+        R"({"colorAccent": )" + std::string(levels, '[') + std::string(levels, ']') + "}");
+    start();
+    close();
+    EXPECT_EQ(exit_status, 0);
+    EXPECT_LE(std::filesystem::file_size(paths.SETTINGS_FILE), std::uintmax_t { 1 } << 20);
+}
+
+// Files too large to read are moved aside by rename, as are files that may
+// not be read; a rename that fails leaves the file where it is, unreplaced.
+TEST_F(AppShellTest, FilesTooLargeToReadAreMovedAsideBeforeTheyAreReplaced)
+{
+    std::filesystem::create_directories(paths.SCRIPT_DIR);
+    const std::string big = "[" + std::string(storage::MAX_FILE_SIZE, ' ') + "]";
+    put(paths.SETTINGS_FILE, big);
+    put(paths.PROFILE_FILE, big);
+    struct stat before
+    {
+    };
+    ASSERT_EQ(::stat(paths.SETTINGS_FILE.c_str(), &before), 0);
+    const std::filesystem::path profile_backup = paths.PROFILE_FILE.string() + ".bak";
+    std::filesystem::create_directories(profile_backup / "in the way");
+
+    start();
+    EXPECT_EQ(slurp(paths.SETTINGS_FILE.string() + ".bak"), big);
+    struct stat after
+    {
+    };
+    ASSERT_EQ(::stat((paths.SETTINGS_FILE.string() + ".bak").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "renamed, not copied";
+    EXPECT_EQ(slurp(paths.SETTINGS_FILE), storage::dump_indented(storage::default_settings()));
+    close();
+    EXPECT_EQ(slurp(paths.PROFILE_FILE), big);
+    const std::string text = said();
+    EXPECT_NE(text.find("Moved the unusable settings.json aside as "), std::string::npos) << text;
+    EXPECT_NE(text.find("Failed to save slider profile: " + paths.PROFILE_FILE.string() + ": "),
+        std::string::npos)
+        << text;
+}
+
+TEST_F(AppShellTest, StaleTemporariesAreRemovedAtStart)
+{
+    std::filesystem::create_directories(paths.POSITIONS_DIR);
+    const std::filesystem::path stale[] = { paths.SCRIPT_DIR / ".settings.json.1f2e.tmp",
+        paths.POSITIONS_DIR / ".snap.json.9a.tmp" };
+    const std::filesystem::path kept = paths.SCRIPT_DIR / ".settings.json.tmp";
+    for (const auto &file : stale)
+        put(file, "{");
+    put(kept, "{");
+    start();
+    for (const auto &file : stale)
+        EXPECT_FALSE(std::filesystem::exists(file)) << file;
+    EXPECT_TRUE(std::filesystem::exists(kept));
+    close();
+}
+
+// A stored size beyond the screen is cut to it, a position off every screen
+// is dropped, and what is stored stays until the program writes its own.
+TEST_F(AppShellTest, StoredGeometryIsFittedToTheScreen)
+{
+    std::filesystem::create_directories(paths.SCRIPT_DIR);
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    put(paths.SETTINGS_FILE, R"({"maximized": false, "geometry": "99999x99999+99999+99999"})");
+    start();
+    EXPECT_EQ(window()->size(), screen);
+    EXPECT_NE(window()->pos(), QPoint(99999, 99999));
+    EXPECT_NE(slurp(paths.SETTINGS_FILE).find("99999x99999+99999+99999"), std::string::npos);
+    close();
+
+    app.reset();
+    put(paths.SETTINGS_FILE, R"({"maximized": false, "geometry": "200x100+-5000+0"})");
+    start();
+    EXPECT_EQ(window()->size(), QSize(200, 100));
+    EXPECT_NE(window()->pos(), QPoint(-5000, 0));
+    close();
 }

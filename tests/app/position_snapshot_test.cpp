@@ -152,15 +152,19 @@ TEST_F(PositionSnapshotTest, WholeFileFailuresChangeNoFader)
     const std::string seventeen = "[1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1]";
     const std::string broken = "[1, 2,";
     const std::string parser_text = test_support::parser_message(broken);
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
 
     const std::pair<std::string, QString> cases[] = {
         { fifteen, "File must contain exactly 16 values." },
         { seventeen, "File must contain exactly 16 values." },
         { "{\"a\": 1}", "File must contain exactly 16 values." },
         { broken, QString::fromStdString(parser_text) },
+        { deep, QString::fromStdString(test_support::parser_message(deep)) },
+        { std::string(storage::MAX_FILE_SIZE + 1, ' '),
+            QString::fromStdString(file().string()) + " is too large (more than 4 MiB)" },
     };
     for (const auto &[content, message] : cases) {
-        SCOPED_TRACE(content);
+        SCOPED_TRACE(content.substr(0, 40));
         set_faders(OLD);
         restore(content);
         EXPECT_EQ(last_error(), "Invalid position file:\n" + message);

@@ -289,4 +289,15 @@ TEST_F(ProfileTransferTest, UnreadableFilesGiveThePlatformsAndParsersTexts)
     import_text(broken);
     EXPECT_EQ(last_error(), "Failed to load profile:\n" + QString::fromStdString(parser_text));
     EXPECT_EQ(rows(), before);
+
+    const std::string deep =
+        "[{\"name\": " + std::string(100000, '[') + std::string(100000, ']') + "}]";
+    import_text(deep);
+    EXPECT_EQ(last_error(),
+        "Failed to load profile:\n" + QString::fromStdString(test_support::parser_message(deep)));
+    import_text(std::string(storage::MAX_FILE_SIZE + 1, ' '));
+    EXPECT_EQ(last_error(),
+        "Failed to load profile:\n" + QString::fromStdString(file().string())
+            + " is too large (more than 4 MiB)");
+    EXPECT_EQ(rows(), before);
 }
