@@ -7,6 +7,8 @@
 #include "profile_file.h"
 #include "theme.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QLineEdit>
@@ -69,9 +71,25 @@ QPushButton *add_button(QHBoxLayout &bar, QWidget *parent, const QString &text, 
     return button;
 }
 
+// A plain QWidget is a "client" to a screen reader; the console's window
+// is announced as a frame, like any application's main window.
+QAccessibleInterface *main_window_accessible(const QString &class_name, QObject *object)
+{
+    if (class_name == QLatin1String("ui::MainWindow") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
+
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent) : QWidget(parent) { }
+MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
+{
+    static const bool factory_installed = [] {
+        QAccessible::installFactory(main_window_accessible);
+        return true;
+    }();
+    (void)factory_installed;
+}
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
@@ -108,6 +126,7 @@ ConsoleWidgets build_console(QWidget &window, const ConsoleContent &content)
     bar->addSpacing(5);
     built.ip_entry = new AddressEntry(content.ip, top_bar);
     built.ip_entry->setObjectName(QStringLiteral("ip_entry"));
+    built.ip_entry->setAccessibleName(QStringLiteral("Receiver IP"));
     bar->addWidget(built.ip_entry, 1);
     bar->addSpacing(5);
     built.apply = add_button(*bar, top_bar, QStringLiteral("Apply"), QStringLiteral("apply"));

@@ -195,6 +195,7 @@ void SliderEditorDialog::_build_row(QWidget *list, int row, const SliderEditorRo
 
     auto *entry = new QLineEdit(content.name, row_frame);
     entry->setObjectName(QStringLiteral("name_entry_%1").arg(row));
+    entry->setAccessibleName(QStringLiteral("Name of slider %1").arg(row + 1));
     entry->ensurePolished();
     // The line edit's own hint is 17 'x' wide; trade that for 18 digits.
     entry->setFixedWidth(entry->sizeHint().width() + char_width(*entry, ENTRY_CHARS)
@@ -211,6 +212,7 @@ void SliderEditorDialog::_build_row(QWidget *list, int row, const SliderEditorRo
 
     auto *swatch = new PlainFrame(row_frame);
     swatch->setObjectName(QStringLiteral("swatch_%1").arg(row));
+    swatch->setAccessibleName(QStringLiteral("Colour of slider %1").arg(row + 1));
     swatch->setFixedSize(SWATCH_SIZE, SWATCH_SIZE);
     swatch->setFrameStyle(QFrame::Box | QFrame::Sunken); // grooved
     swatch->setLineWidth(1);
@@ -220,6 +222,7 @@ void SliderEditorDialog::_build_row(QWidget *list, int row, const SliderEditorRo
 
     auto *pick = make_button(QStringLiteral("Pick..."), row_frame);
     pick->setObjectName(QStringLiteral("pick_button_%1").arg(row));
+    pick->setAccessibleName(QStringLiteral("Pick colour for slider %1").arg(row + 1));
     connect(pick, &QPushButton::clicked, this, [this, row] { emit pick_requested(row); });
     row_layout->addWidget(pick, 0, Qt::AlignVCenter);
     row_layout->addStretch(1);
@@ -286,6 +289,8 @@ void SliderEditorDialog::show_color(QFrame *swatch, const QColor &color)
     colors.setColor(QPalette::Window, color);
     swatch->setPalette(colors);
     swatch->setAutoFillBackground(true);
+    // A screen reader cannot see the fill; it reads this.
+    swatch->setAccessibleDescription(color.name(QColor::HexRgb));
 }
 
 void SliderEditorDialog::done(int result)
