@@ -116,6 +116,8 @@ private:
 
     void start_artnet_loop();
 
+    // sliderSaves, or the data folder when sliderSaves could not be made.
+    std::filesystem::path _snapshot_dir() const;
     storage::Profile _edited_profile() const;
     void _show_profile();
     void _log_line(const std::string &line);

@@ -81,6 +81,14 @@ storage::Profile App::_edited_profile() const
     return rows;
 }
 
+std::filesystem::path App::_snapshot_dir() const
+{
+    std::error_code ignored;
+    return std::filesystem::is_directory(_services.paths.POSITIONS_DIR, ignored)
+        ? _services.paths.POSITIONS_DIR
+        : _services.paths.SCRIPT_DIR;
+}
+
 ui::SliderEditorDialog *App::editor() const
 {
     return _editor;
@@ -91,7 +99,7 @@ void App::save_positions_dialog()
     try {
         const auto path =
             _services.dialogs->save_json(root, QStringLiteral("Save slider positions"),
-                _services.paths.POSITIONS_DIR, QStringLiteral("slider_positions.json"));
+                _snapshot_dir(), QStringLiteral("slider_positions.json"));
         if (!path)
             return;
         storage::write_positions(*path, _faders.values(), storage::JsonLayout::indented);
@@ -105,7 +113,7 @@ void App::restore_positions_dialog()
 {
     try {
         const auto path = _services.dialogs->open_json(
-            root, QStringLiteral("Restore slider positions"), _services.paths.POSITIONS_DIR);
+            root, QStringLiteral("Restore slider positions"), _snapshot_dir());
         if (!path)
             return;
         const storage::SnapshotRead read = storage::read_snapshot(*path);

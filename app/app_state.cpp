@@ -85,8 +85,12 @@ std::string geometry_string(const QWidget &window)
 
 void App::create_initial_files()
 {
-    if (const auto failure = storage::create_initial_files(_services.paths))
+    std::string folder_error;
+    if (const auto failure = storage::create_initial_files(_services.paths, &folder_error))
         _abort_startup(QString::fromStdString(storage::startup_error_message(*failure)));
+    // The snapshot dialogs then start in the data folder instead.
+    if (!folder_error.empty())
+        _log_line("Failed to create sliderSaves: " + folder_error);
     // Left by a run killed part way through a write; only this program makes them.
     storage::remove_stale_temporaries(_services.paths.SCRIPT_DIR);
     storage::remove_stale_temporaries(_services.paths.POSITIONS_DIR);

@@ -47,12 +47,12 @@ std::optional<FirstRunFailure> create_file(
 
 } // namespace
 
-std::optional<FirstRunFailure> create_initial_files(const Paths &paths)
+std::optional<FirstRunFailure> create_initial_files(const Paths &paths, std::string *folder_error)
 {
     std::error_code error;
     std::filesystem::create_directories(paths.POSITIONS_DIR, error);
-    if (error)
-        return FirstRunFailure { "sliderSaves", paths.POSITIONS_DIR, error.message() };
+    if (error && folder_error)
+        *folder_error = paths.POSITIONS_DIR.string() + ": " + error.message();
 
     if (!entry_exists(paths.SETTINGS_FILE)) {
         if (auto failure = create_file(paths.SETTINGS_FILE, "settings.json", default_settings()))

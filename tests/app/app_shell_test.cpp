@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -159,8 +160,9 @@ TEST_F(AppShellTest, SavedPositionsAreInTheFirstPacket)
 
 TEST_F(AppShellTest, FirstRunFailureShowsTheBoxAndOpensNoSocket)
 {
-    // A folder in the way of the snapshot folder: nothing can be created there.
-    put(paths.POSITIONS_DIR, "not a folder");
+    // A file in the way of the data folder: nothing can be created there.
+    std::filesystem::remove_all(paths.SCRIPT_DIR);
+    put(paths.SCRIPT_DIR, "not a folder");
     try {
         start();
         FAIL() << "start-up went on";
@@ -170,11 +172,29 @@ TEST_F(AppShellTest, FirstRunFailureShowsTheBoxAndOpensNoSocket)
     const auto errors = dialogs.errors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].title, "Startup Error");
-    EXPECT_TRUE(errors[0].detail.startsWith("Cannot create sliderSaves:\n"
-        + QString::fromStdString(paths.POSITIONS_DIR.string()) + "\n\nError: "))
+    EXPECT_TRUE(errors[0].detail.startsWith("Cannot create settings.json:\n"
+        + QString::fromStdString(paths.SETTINGS_FILE.string()) + "\n\nError: "))
         << errors[0].detail.toStdString();
     EXPECT_FALSE(receiver.receive(0ms));
-    EXPECT_FALSE(std::filesystem::exists(paths.SETTINGS_FILE));
+}
+
+TEST_F(AppShellTest, ASnapshotFolderThatCannotBeMadeIsOneLineAndTheShowGoesOn)
+{
+    put(paths.POSITIONS_DIR, "a file in the way");
+    start();
+    EXPECT_TRUE(dialogs.errors().empty());
+    const std::string said = out.str();
+    EXPECT_TRUE(said.starts_with("Failed to create sliderSaves: " + paths.POSITIONS_DIR.string()))
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+
+    // The snapshot dialogs start in the data folder instead.
+    dialogs.file_answers.push_back(std::nullopt);
+    app->restore_positions_dialog();
+    ASSERT_FALSE(dialogs.asked.empty());
+    EXPECT_EQ(dialogs.asked.back().detail, QString::fromStdString(paths.SCRIPT_DIR.string()));
+    start_stream();
+    EXPECT_EQ(next_packet().size(), 530u);
 }
 
 TEST_F(AppShellTest, ReceiverAddressComesFromSettingsAndReturnsAtExit)

@@ -87,17 +87,18 @@ TEST_F(FirstRun, DeletedSnapshotFolderIsCreatedAgain)
     EXPECT_EQ(slurp(paths.SETTINGS_FILE), R"({"ip": "10.0.0.5"})");
 }
 
-TEST_F(FirstRun, SnapshotFolderThatCannotBeMadeStopsEverything)
+TEST_F(FirstRun, SnapshotFolderThatCannotBeMadeIsReportedAndTheFilesAreStillMade)
 {
     put(paths.POSITIONS_DIR, "a file in the way");
 
-    const auto failure = storage::create_initial_files(paths);
+    std::string folder_error;
+    EXPECT_FALSE(storage::create_initial_files(paths, &folder_error));
 
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->description, "sliderSaves");
-    EXPECT_EQ(failure->path, paths.POSITIONS_DIR);
-    EXPECT_FALSE(failure->error.empty());
-    EXPECT_FALSE(fs::exists(paths.SETTINGS_FILE));
+    EXPECT_TRUE(folder_error.starts_with(paths.POSITIONS_DIR.string() + ": ")) << folder_error;
+    EXPECT_GT(folder_error.size(), paths.POSITIONS_DIR.string().size() + 2);
+    for (const fs::path &file : { paths.SETTINGS_FILE, paths.POSITIONS_FILE, paths.PROFILE_FILE })
+        EXPECT_TRUE(fs::is_regular_file(file)) << file;
+    EXPECT_EQ(slurp(paths.POSITIONS_DIR), "a file in the way");
 }
 
 // The data folder refuses new files, while the snapshot folder is there.
