@@ -358,6 +358,20 @@ TEST_F(AppShellTest, StaleTemporariesAreRemovedAtStart)
 
 // A stored size beyond the screen is cut to it, a position off every screen
 // is dropped, and what is stored stays until the program writes its own.
+TEST_F(AppShellTest, AWindowMinimizedFromMaximizedIsSavedAsNotMaximized)
+{
+    start();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window()->windowState() & Qt::WindowMaximized);
+    window()->setWindowState(window()->windowState() | Qt::WindowMinimized);
+    ASSERT_TRUE(window()->isMaximized()) << "Qt still calls it maximized";
+    close();
+    const std::string written = slurp(paths.SETTINGS_FILE);
+    EXPECT_NE(written.find("\"maximized\": false,\n  \"geometry\": \""), std::string::npos)
+        << written;
+    EXPECT_EQ(written.find("\"geometry\": \"1200x1000\""), std::string::npos) << written;
+}
+
 TEST_F(AppShellTest, StoredGeometryIsFittedToTheScreen)
 {
     std::filesystem::create_directories(paths.SCRIPT_DIR);
