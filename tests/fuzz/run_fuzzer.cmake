@@ -1,7 +1,7 @@
 # Runs one fuzzer for a bounded time on a fresh copy of its seeds, so that
 # the committed corpus is never changed by a run. Crash inputs are left in
 # WORK for a look afterwards.
-foreach(var FUZZER SEEDS DICT WORK SECONDS)
+foreach(var FUZZER SEEDS DICT WORK SECONDS MAX_LEN)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "run_fuzzer.cmake needs -D${var}=...")
     endif()
@@ -14,6 +14,7 @@ file(COPY "${SEEDS}/" DESTINATION "${WORK}/corpus")
 execute_process(
     COMMAND "${FUZZER}"
         -max_total_time=${SECONDS}
+        -max_len=${MAX_LEN}
         -timeout=10
         -rss_limit_mb=2048
         -dict=${DICT}
