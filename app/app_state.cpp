@@ -123,7 +123,10 @@ void App::save_settings()
     const std::string ip = artnet->ip();
     if (settings["ip"].is_string() || !ip.empty())
         settings["ip"] = ip;
-    if (root->isMaximized()) {
+    // Qt keeps the maximized flag on a window minimized from that state;
+    // minimized counts as not maximized here.
+    const Qt::WindowStates state = root->windowState();
+    if ((state & Qt::WindowMaximized) && !(state & Qt::WindowMinimized)) {
         settings["maximized"] = true;
     } else {
         settings["maximized"] = false;
