@@ -49,10 +49,12 @@ void append_one_line(std::string &out, const Json &value)
     }
 }
 
+constexpr std::uintmax_t MEBIBYTE = std::uintmax_t { 1024 } * 1024;
+
 [[noreturn]] void throw_too_large(const std::filesystem::path &path)
 {
     throw FileTooLarge(path.string() + " is too large (more than "
-        + std::to_string(MAX_FILE_SIZE / (1024 * 1024)) + " MiB)");
+        + std::to_string(MAX_FILE_SIZE / MEBIBYTE) + " MiB)");
 }
 
 [[noreturn]] void refuse_nesting(const std::string &why)
