@@ -53,13 +53,13 @@ TEST_F(AppWindowTest, CornerFadersDriveTheirChannelsInTheNextPacket)
     ui::Fader &bottom_left = *scale(8);
     ui::Fader &bottom_right = *scale(15);
 
-    QTest::keyClick(&top_left, Qt::Key_Home);
+    QTest::keyClick(&top_left, Qt::Key_End);
     QTest::keyClick(&bottom_left, Qt::Key_PageUp);
     QTest::keyClick(&bottom_left, Qt::Key_Up);
     const QPoint trough = top_right.trough_rect().center();
-    QTest::mouseClick(&top_right, Qt::LeftButton, {}, { trough.x(), top_right.height() - 1 });
-    QTest::mouseClick(&top_right, Qt::LeftButton, {}, { trough.x(), 0 });
-    QTest::mouseClick(&bottom_right, Qt::LeftButton, {}, bottom_right.trough_rect().center());
+    QTest::mouseClick(&top_right, Qt::MiddleButton, {}, { trough.x(), top_right.height() - 1 });
+    QTest::mouseClick(&top_right, Qt::MiddleButton, {}, { trough.x(), 0 });
+    QTest::mouseClick(&bottom_right, Qt::MiddleButton, {}, bottom_right.trough_rect().center());
 
     const int middle = bottom_right.value();
     EXPECT_GT(middle, 100);
@@ -101,7 +101,7 @@ TEST_F(AppWindowTest, ThePacketAfterApplyGoesToTheNewAddress)
     start_stream();
     ASSERT_TRUE(receiver.receive(2s));
     scale(0)->setFocus();
-    QTest::keyClick(scale(0), Qt::Key_Home);
+    QTest::keyClick(scale(0), Qt::Key_End);
     apply(QStringLiteral("127.0.0.4"));
     clock.tick();
     const auto next = other.receive(2s);
