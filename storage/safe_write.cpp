@@ -216,7 +216,8 @@ void keep_backup(const std::filesystem::path &path, std::string_view bytes, std:
 bool is_temporary_name(std::string_view name)
 {
     // "." + target name + "." + lower-case hex digits + ".tmp"
-    if (name.size() < 2 || name.front() != '.' || !name.ends_with(TEMP_SUFFIX))
+    if (name.size() <= 1 + TEMP_SUFFIX.size() || name.front() != '.'
+        || !name.ends_with(TEMP_SUFFIX))
         return false;
     name.remove_prefix(1);
     name.remove_suffix(TEMP_SUFFIX.size());
