@@ -143,7 +143,7 @@ void App::open_edit_sliders()
             rows.push_back({ ui::display_text(profile.names[i]), ui::display_text(profile.fonts[i]),
                 ui::trough_display_color(profile.colors[i], accent) });
         }
-        auto *dialog = new ui::SliderEditorDialog(root, ui::theme_colors(bg, accent, fg).bg, rows);
+        auto *dialog = new ui::SliderEditorDialog(root, ui::Theme(bg, accent, fg), rows);
 
         edit_entries = {};
         edit_font_combos = {};

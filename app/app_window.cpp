@@ -47,7 +47,7 @@ void App::apply_theme()
     fg = colour_text(settings, "colorText");
     auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
     assert(application && "the theme needs a QApplication");
-    style = ui::apply_theme(*application, bg, accent, fg);
+    style = ui::apply_flat_style(*application);
 }
 
 std::string App::_lighten_color(const std::string &hex_color, int amount)

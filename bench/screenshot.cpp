@@ -23,7 +23,7 @@ int main(int argc, char **argv)
     const QString bg = QStringLiteral("#000000");
     const QString accent = QStringLiteral("#1a1a1a");
     const QString fg = QStringLiteral("#ffffff");
-    ui::apply_theme(app, bg, accent, fg);
+    ui::apply_flat_style(app);
 
     const std::vector<storage::Json> names = {
         "Dimmer",

@@ -99,7 +99,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 ConsoleWidgets build_console(QWidget &window, const ConsoleContent &content)
 {
-    const ThemeColors colors = theme_colors(content.bg, content.accent, content.fg);
+    const Theme theme(content.bg, content.accent, content.fg);
+    const ThemeColors &colors = theme.colors();
     ConsoleWidgets built;
 
     QPalette window_colors = window.palette();
@@ -110,6 +111,7 @@ ConsoleWidgets build_console(QWidget &window, const ConsoleContent &content)
     auto *window_box = new QVBoxLayout(&window);
     window_box->setContentsMargins(0, 0, 0, 0);
     QFrame *main_frame = themed_frame(&window, QStringLiteral("main_frame"));
+    theme.apply_to(*main_frame);
     window_box->addWidget(main_frame);
 
     // 5 px above the bar and below the faders, 5 + 5 between them.

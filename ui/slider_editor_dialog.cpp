@@ -1,6 +1,7 @@
 #include "slider_editor_dialog.h"
 
 #include "plain_widgets.h"
+#include "theme.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -118,7 +119,7 @@ private:
 };
 
 SliderEditorDialog::SliderEditorDialog(
-    QWidget *parent, const QColor &background, const std::vector<SliderEditorRow> &rows)
+    QWidget *parent, const Theme &theme, const std::vector<SliderEditorRow> &rows)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Edit Sliders"));
@@ -126,15 +127,22 @@ SliderEditorDialog::SliderEditorDialog(
     setAttribute(Qt::WA_DeleteOnClose);
     setAutoFillBackground(true);
     QPalette colors = palette();
-    colors.setColor(QPalette::Window, background);
+    colors.setColor(QPalette::Window, theme.colors().bg);
     setPalette(colors);
 
-    auto *layout = new QVBoxLayout(this);
+    // The theme goes on the contents, not on the dialog, like the main window's.
+    auto *dialog_layout = new QVBoxLayout(this);
+    dialog_layout->setContentsMargins(0, 0, 0, 0);
+    auto *contents = new QFrame(this);
+    theme.apply_to(*contents);
+    dialog_layout->addWidget(contents);
+
+    auto *layout = new QVBoxLayout(contents);
     layout->setContentsMargins(10, 10, 10, 0);
     // 10 below the list's frame and 10 above the button row.
     layout->setSpacing(20);
 
-    auto *outer = new QFrame(this);
+    auto *outer = new QFrame(contents);
     auto *outer_layout = new QHBoxLayout(outer);
     outer_layout->setContentsMargins(0, 0, 0, 0);
     outer_layout->setSpacing(0);
@@ -160,7 +168,7 @@ SliderEditorDialog::SliderEditorDialog(
         _build_row(scroll_frame, static_cast<int>(i), rows[i]);
     _list_view->setWidget(scroll_frame);
 
-    layout->addWidget(_build_buttons());
+    layout->addWidget(_build_buttons(contents));
 
     _wheel_filter = new WheelFilter(this);
     qApp->installEventFilter(_wheel_filter);
@@ -169,6 +177,7 @@ SliderEditorDialog::SliderEditorDialog(
     ensurePolished();
     scroll_frame->adjustSize();
     layout->activate();
+    dialog_layout->activate();
     const QSize required = sizeHint();
     resize(std::max(required.width(), MIN_WIDTH), std::min(required.height(), MAX_HEIGHT));
 }
@@ -232,9 +241,9 @@ void SliderEditorDialog::_build_row(QWidget *list, int row, const SliderEditorRo
     _swatches.push_back(swatch);
 }
 
-QWidget *SliderEditorDialog::_build_buttons()
+QWidget *SliderEditorDialog::_build_buttons(QWidget *parent)
 {
-    auto *bar = new QFrame(this);
+    auto *bar = new QFrame(parent);
     auto *bar_layout = new QHBoxLayout(bar);
     bar_layout->setContentsMargins(5, 0, 5, 0);
     bar_layout->setSpacing(10);

@@ -16,6 +16,8 @@ class QWheelEvent;
 
 namespace ui {
 
+class Theme;
+
 // The sizes every font-size drop-down offers, in points.
 inline const QStringList FONT_SIZES { "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16",
     "18", "20", "22", "24", "26", "28", "32", "36", "40", "48", "56", "64", "72" };
@@ -48,7 +50,7 @@ public:
     static constexpr int VIEW_HEIGHT = 265;
 
     SliderEditorDialog(
-        QWidget *parent, const QColor &background, const std::vector<SliderEditorRow> &rows);
+        QWidget *parent, const Theme &theme, const std::vector<SliderEditorRow> &rows);
     ~SliderEditorDialog() override;
 
     QLineEdit *name_entry(int row) const { return _entries.at(static_cast<std::size_t>(row)); }
@@ -85,7 +87,7 @@ private:
     class WheelFilter;
 
     void _build_row(QWidget *list, int row, const SliderEditorRow &content);
-    QWidget *_build_buttons();
+    QWidget *_build_buttons(QWidget *parent);
     void _release_wheel();
 
     QScrollArea *_list_view = nullptr;

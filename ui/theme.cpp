@@ -116,6 +116,8 @@ QScrollBar::handle:vertical { min-height: 24px; margin: 2px 3px; }
 QScrollBar::handle:horizontal { min-width: 24px; margin: 3px 2px; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
+QComboBox QAbstractItemView { background-color: %2; color: %3; }
+QMenu { background-color: %2; color: %3; border: 1px solid %4; }
 )")
         .arg(bg, accent, fg, border, thumb, css(hover));
 }
@@ -137,17 +139,26 @@ ThemeColors theme_colors(const QString &bg, const QString &accent, const QString
     };
 }
 
-QStyle *apply_theme(QApplication &app, const QString &bg, const QString &accent, const QString &fg)
+Theme::Theme(const QString &bg, const QString &accent, const QString &fg)
+    : _colors(theme_colors(bg, accent, fg))
 {
-    const ThemeColors colors = theme_colors(bg, accent, fg);
     // Computed from the stored text, so an accent Qt reads but this cannot
     // (a name such as "red") hovers in its own colour.
-    const QColor hover = display_color(lighten_color(accent, HOVER_LIGHTEN), colors.accent);
+    const QColor hover = display_color(lighten_color(accent, HOVER_LIGHTEN), _colors.accent);
+    _palette = theme_palette(_colors, QApplication::palette());
+    _style_sheet = theme_style_sheet(_colors, hover);
+}
 
+void Theme::apply_to(QWidget &contents) const
+{
+    contents.setPalette(_palette);
+    contents.setStyleSheet(_style_sheet);
+}
+
+QStyle *apply_flat_style(QApplication &app)
+{
     QStyle *style = new ConsoleStyle;
     QApplication::setStyle(style);
-    QApplication::setPalette(theme_palette(colors, style->standardPalette()));
-    app.setStyleSheet(theme_style_sheet(colors, hover));
 
     const QString caret_name = QStringLiteral("text_caret_painter");
     if (!app.findChild<TextCaret *>(caret_name, Qt::FindDirectChildrenOnly)) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 #include <QString>
 
 class QApplication;
 class QStyle;
+class QWidget;
 
 namespace ui {
 
@@ -30,11 +32,33 @@ QColor display_color(const QString &text, const QColor &fallback);
 // The stored colour texts as drawn, each falling back to its default.
 ThemeColors theme_colors(const QString &bg, const QString &accent, const QString &fg);
 
-// Applies the flat three-colour look to the whole application, including
-// windows created later, and installs a TextCaret on `app`. Returns the
-// style it installed (owned by `app`). Plain widgets (PlainFrame,
-// PlainLabel, Fader) are left to colour themselves.
-QStyle *apply_theme(QApplication &app, const QString &bg, const QString &accent, const QString &fg);
+// The flat three-colour look of the program's own windows. It is given to a
+// window's contents, never to the application or to a window: a style sheet
+// reaches every widget below the one holding it, windows parented to it
+// included, and the standard dialogs (file selection, colour chooser,
+// message boxes) are parented to the main window and keep the platform's
+// look. Plain widgets (PlainFrame, PlainLabel, Fader) colour themselves.
+class Theme
+{
+public:
+    // The colours as stored; one Qt cannot read shows as its default.
+    Theme(const QString &bg, const QString &accent, const QString &fg);
+
+    const ThemeColors &colors() const { return _colors; }
+    // Themes `contents` and everything inside it, also widgets added later
+    // and the pop-ups they open (lists, context menus).
+    void apply_to(QWidget &contents) const;
+
+private:
+    ThemeColors _colors;
+    QPalette _palette;
+    QString _style_sheet;
+};
+
+// Switches the application to the flat style, whose colours all come from
+// palettes and style sheets, and installs a TextCaret on `app`. Returns the
+// style (owned by `app`). The colours come from Theme.
+QStyle *apply_flat_style(QApplication &app);
 
 // "#rrggbb" with `amount` added to each component (capped at 255); any text
 // it cannot read comes back unchanged.

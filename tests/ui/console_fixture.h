@@ -25,10 +25,10 @@ public:
     ui::MainWindow window;
     ui::ConsoleWidgets widgets;
 
-    // `bg` differs from the theme's only to tell plain widgets from themed ones.
+    // The stored background; the theme and the plain widgets both show it.
     void build(const QString &bg = BG)
     {
-        ui::apply_theme(application(), BG, ACCENT, FG);
+        ui::apply_flat_style(application());
         widgets = ui::build_console(
             window, { bg, ACCENT, FG, QStringLiteral("10.0.0.7"), names, fonts, colors });
         window.resize(1000, 600);

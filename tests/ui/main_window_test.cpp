@@ -1,9 +1,12 @@
 #include "console_fixture.h"
 #include "fader.h"
 
+#include <QColorDialog>
+#include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -126,7 +129,7 @@ TEST(MainWindow, RowsShareTheSpareHeightSoLargerFontsKeepTheirRowTaller)
     EXPECT_NEAR(console.widgets.scales[8]->height(), console.widgets.scales[0]->height(), 1);
 }
 
-TEST(MainWindow, PlainWidgetsTakeTheirColoursDirectlyNotFromTheTheme)
+TEST(MainWindow, PlainWidgetsAndThemedCellsShowTheStoredBackground)
 {
     Console console;
     console.build("#300000");
@@ -138,12 +141,43 @@ TEST(MainWindow, PlainWidgetsTakeTheirColoursDirectlyNotFromTheTheme)
     EXPECT_EQ(name_of(frame.pixelColor(label.left() + 1, label.top() + 1)), "#300000");
     EXPECT_EQ(name_of(w.labels[0]->palette().color(QPalette::WindowText)), Console::FG);
 
-    // Around the plain frame, the themed cell and bar show the theme's colour.
+    // Around the plain frame, the themed cell and bar.
     const QImage window = ui_test::rendered(console.window);
     const QRect cell = console.placed(w.frames[0]);
-    EXPECT_EQ(name_of(window.pixelColor(cell.left() - 2, cell.top() - 2)), Console::BG);
+    EXPECT_EQ(name_of(window.pixelColor(cell.left() - 2, cell.top() - 2)), "#300000");
     const QRect entry = console.placed(w.ip_entry);
-    EXPECT_EQ(name_of(window.pixelColor(entry.left() - 3, entry.center().y())), Console::BG);
+    EXPECT_EQ(name_of(window.pixelColor(entry.left() - 3, entry.center().y())), "#300000");
+    EXPECT_EQ(name_of(window.pixelColor(entry.left() + 2, entry.top() + 2)), Console::ACCENT);
+}
+
+TEST(MainWindow, StandardDialogsOverItKeepThePlatformsLook)
+{
+    Console console;
+    console.build();
+    const QPalette platform = QApplication::palette();
+
+    QMessageBox message(QMessageBox::Critical, "Save Error", "x", QMessageBox::Ok, &console.window);
+    QColorDialog chooser(QColor("#123456"), &console.window);
+    chooser.setOption(QColorDialog::DontUseNativeDialog);
+    QFileDialog files(&console.window);
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    for (QDialog *dialog : std::initializer_list<QDialog *> { &message, &chooser, &files }) {
+        SCOPED_TRACE(dialog->metaObject()->className());
+        dialog->show();
+        QApplication::processEvents();
+        EXPECT_EQ(name_of(ui_test::pixel(*dialog, { 1, 1 })),
+            name_of(platform.color(QPalette::Window)));
+        const auto dialog_buttons = dialog->findChildren<QPushButton *>();
+        ASSERT_FALSE(dialog_buttons.isEmpty());
+        for (QPushButton *button : dialog_buttons) {
+            if (!button->isVisible())
+                continue;
+            EXPECT_EQ(name_of(button->palette().color(QPalette::Active, QPalette::ButtonText)),
+                name_of(platform.color(QPalette::Active, QPalette::ButtonText)));
+            EXPECT_NE(name_of(ui_test::pixel(*button, button->rect().center())), Console::ACCENT);
+        }
+        dialog->hide();
+    }
 }
 
 TEST(MainWindow, CloseRequestGoesToTheHandlerAndTheWindowStays)

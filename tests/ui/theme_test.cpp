@@ -7,7 +7,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QAbstractItemView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleHints>
@@ -65,12 +67,13 @@ TEST(ThemeColors, FallBackPerRoleWhereQtCannotReadTheText)
     EXPECT_EQ(name_of(unusable.fg), "#ffffff");
 }
 
-// A window made after the theme was applied, holding one widget of each
-// themed kind. The frame and the label sit on a red plain frame, so they
+// A window of the program, holding one widget of each themed kind in its
+// themed contents. The frame and the label sit on a red plain frame, so they
 // only show the background colour if the theme paints them.
 struct LaterDialog
 {
     QDialog dialog;
+    QFrame *contents = new QFrame;
     QPushButton *button = new QPushButton(QStringLiteral("Save"));
     QLineEdit *entry = new QLineEdit(QStringLiteral("x"));
     QComboBox *combo = new QComboBox;
@@ -78,9 +81,13 @@ struct LaterDialog
     QLabel *label = new QLabel(QStringLiteral("  "));
     QScrollBar *scroll_bar = new QScrollBar(Qt::Vertical);
 
-    LaterDialog()
+    explicit LaterDialog(const ui::Theme &theme)
     {
-        auto *box = new QHBoxLayout(&dialog);
+        auto *window_box = new QHBoxLayout(&dialog);
+        window_box->setContentsMargins(0, 0, 0, 0);
+        window_box->addWidget(contents);
+        theme.apply_to(*contents);
+        auto *box = new QHBoxLayout(contents);
         box->addWidget(button);
         box->addWidget(entry);
         combo->addItems({ QStringLiteral("12"), QStringLiteral("14") });
@@ -108,12 +115,14 @@ protected:
     static constexpr char ACCENT[] = "#405060";
     static constexpr char FG[] = "#e0d0c0";
 
-    void SetUp() override { ui::apply_theme(ui_test::application(), BG, ACCENT, FG); }
+    void SetUp() override { ui::apply_flat_style(ui_test::application()); }
+
+    const ui::Theme theme { BG, ACCENT, FG };
 };
 
 TEST_F(ThemeTest, ReachesEveryThemedKindInAWindowMadeLater)
 {
-    LaterDialog later;
+    LaterDialog later(theme);
     struct Case
     {
         const char *kind;
@@ -122,7 +131,7 @@ TEST_F(ThemeTest, ReachesEveryThemedKindInAWindowMadeLater)
         const char *expected;
     };
     const Case cases[] = {
-        { "window", &later.dialog, { 1, 1 }, BG },
+        { "window", later.contents, { 1, 1 }, BG },
         { "button face", later.button, { 2, 2 }, ACCENT },
         { "entry field", later.entry, { 2, 2 }, ACCENT },
         { "read-only list field", later.combo, { 2, 2 }, ACCENT },
@@ -153,9 +162,32 @@ TEST_F(ThemeTest, ReachesEveryThemedKindInAWindowMadeLater)
     }
 }
 
+TEST_F(ThemeTest, PopUpsOfThemedWidgetsAreThemedToo)
+{
+    LaterDialog later(theme);
+    // As the entry's own context menu is made: a window parented to it.
+    QMenu menu(later.entry);
+    menu.addAction(QStringLiteral("Copy"));
+    menu.popup(later.entry->mapToGlobal(QPoint(0, 0)));
+    QApplication::processEvents();
+    const QImage image = ui_test::rendered(menu);
+    EXPECT_TRUE(ui_test::shows_color(image, image.rect(), QColor(ACCENT)));
+    EXPECT_TRUE(ui_test::shows_color(image, image.rect(), QColor(FG)));
+    menu.hide();
+
+    later.combo->showPopup();
+    QApplication::processEvents();
+    QAbstractItemView *list = later.combo->view();
+    ASSERT_TRUE(list->isVisible());
+    const QModelIndex unselected = list->model()->index(1, 0);
+    const QRect row = list->visualRect(unselected);
+    EXPECT_EQ(name_of(pixel(*list->viewport(), row.topLeft() + QPoint(1, 1))), ACCENT);
+    later.combo->hidePopup();
+}
+
 TEST_F(ThemeTest, ReadOnlyListDrawsItsArrowInTheTextColour)
 {
-    LaterDialog later;
+    LaterDialog later(theme);
     const QImage image = ui_test::rendered(*later.combo);
     const QRect arrow_end(image.width() - 20, 0, 20, image.height());
     EXPECT_TRUE(ui_test::shows_color(image, arrow_end, QColor(FG)));
@@ -166,7 +198,7 @@ TEST_F(ThemeTest, ReadOnlyListDrawsItsArrowInTheTextColour)
 
 TEST_F(ThemeTest, ButtonLightensUnderThePointerAndDrawsNoFocusRing)
 {
-    LaterDialog later;
+    LaterDialog later(theme);
     const QImage at_rest = ui_test::rendered(*later.button);
 
     // The pointer comes from elsewhere, as it would on screen.
@@ -185,7 +217,7 @@ TEST_F(ThemeTest, ButtonLightensUnderThePointerAndDrawsNoFocusRing)
 
 TEST_F(ThemeTest, EntryDrawsItsInsertionCursorInTheTextColour)
 {
-    LaterDialog later;
+    LaterDialog later(theme);
     later.entry->clear();
     later.dialog.activateWindow();
     QApplication::processEvents();
@@ -205,7 +237,7 @@ TEST_F(ThemeTest, EntryDrawsItsInsertionCursorInTheTextColour)
 
 TEST_F(ThemeTest, FocusedEntryStaysQuietBetweenBlinks)
 {
-    LaterDialog later;
+    LaterDialog later(theme);
     later.dialog.activateWindow();
     later.entry->setFocus();
     QApplication::processEvents();
@@ -233,7 +265,7 @@ TEST_F(ThemeTest, TheCaretStopsBlinkingShownWhenLeftAlone)
     auto *caret = ui_test::application().findChild<ui::TextCaret *>();
     ASSERT_NE(caret, nullptr);
     caret->set_flash_time(20);
-    LaterDialog later;
+    LaterDialog later(theme);
     later.dialog.activateWindow();
     later.entry->setFocus();
     QApplication::processEvents();
@@ -266,8 +298,8 @@ TEST(ThemeHover, UsesTheStoredAccentTextSoAnUnreadableOneHoversUnchanged)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.accent);
-        ui::apply_theme(ui_test::application(), "#000000", c.accent, "#ffffff");
-        LaterDialog later;
+        ui::apply_flat_style(ui_test::application());
+        LaterDialog later(ui::Theme("#000000", c.accent, "#ffffff"));
         EXPECT_EQ(name_of(pixel(*later.button, { 2, 2 })), c.face);
         QTest::mouseMove(later.entry, later.entry->rect().center());
         QTest::mouseMove(later.button, later.button->rect().center());
