@@ -165,8 +165,8 @@ TEST(MainWindow, StandardDialogsOverItKeepThePlatformsLook)
         SCOPED_TRACE(dialog->metaObject()->className());
         dialog->show();
         QApplication::processEvents();
-        EXPECT_EQ(name_of(ui_test::pixel(*dialog, { 1, 1 })),
-            name_of(platform.color(QPalette::Window)));
+        EXPECT_EQ(
+            name_of(ui_test::pixel(*dialog, { 1, 1 })), name_of(platform.color(QPalette::Window)));
         const auto dialog_buttons = dialog->findChildren<QPushButton *>();
         ASSERT_FALSE(dialog_buttons.isEmpty());
         for (QPushButton *button : dialog_buttons) {

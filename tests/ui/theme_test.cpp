@@ -3,11 +3,11 @@
 #include "theme.h"
 #include "widget_pixels.h"
 
+#include <QAbstractItemView>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
-#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
