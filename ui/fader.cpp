@@ -27,7 +27,7 @@ Fader::Fader(QWidget *parent) : QAbstractSlider(parent)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Expanding);
 }
 
 void Fader::set_colors(const QColor &background, const QColor &text)
@@ -80,13 +80,19 @@ QRect Fader::knob_rect() const
 
 QSize Fader::sizeHint() const
 {
-    return { minimumSizeHint().width(), 5 * KNOB_LENGTH };
+    // Room for the value on both sides keeps the trough in the middle.
+    return { 2 * (_value_text_width() + TEXT_GAP) + TROUGH_WIDTH, 5 * KNOB_LENGTH };
 }
 
 QSize Fader::minimumSizeHint() const
 {
-    // Room for the value on both sides keeps the trough in the middle.
-    return { 2 * (_value_text_width() + TEXT_GAP) + TROUGH_WIDTH, 2 * KNOB_LENGTH };
+    return { TROUGH_WIDTH, 2 * KNOB_LENGTH };
+}
+
+bool Fader::shows_value() const
+{
+    // Measured on the widest value, so the text never comes and goes as it moves.
+    return trough_rect().x() - TEXT_GAP >= _value_text_width();
 }
 
 void Fader::paintEvent(QPaintEvent *)
@@ -97,6 +103,8 @@ void Fader::paintEvent(QPaintEvent *)
     const QRect knob = knob_rect();
     painter.fillRect(knob, _knob_hovered() ? ACTIVE_COLOR : _background);
 
+    if (!shows_value())
+        return;
     const int text_height = fontMetrics().height();
     const QRect text(
         0, knob.center().y() - text_height / 2, trough_rect().x() - TEXT_GAP, text_height);

@@ -19,7 +19,9 @@ namespace ui {
 // the maximum (255).
 //
 // Moving it repaints only the fader; its size hint never depends on the
-// value, so a drag never relayouts the window.
+// value, so a drag never relayouts the window. It asks for room for the
+// value on both sides of the trough but, on a small screen, narrows down to
+// the trough alone; the value is then left out rather than drawn cut off.
 class Fader : public QAbstractSlider
 {
     Q_OBJECT
@@ -39,6 +41,8 @@ public:
 
     QRect trough_rect() const;
     QRect knob_rect() const;
+    // Whether the value beside the knob fits at the present width.
+    bool shows_value() const;
 
     // An outside update (another surface, a restore). A fader being dragged
     // keeps following the pointer and takes the latest such value, unless

@@ -69,6 +69,8 @@ void FaderGridLayout::setGeometry(const QRect &rect)
     // Equal columns; the few pixels that do not divide go to both sides.
     const int column_width = area.width() / _columns;
     const int left = area.x() + (area.width() - column_width * _columns) / 2;
+    const int side = std::clamp((column_width - _cell_width(false)) / 2,
+        std::min(MIN_SIDE_SPACING, _cell_spacing), _cell_spacing);
 
     const QList<int> wanted = _row_heights(false);
     const QList<int> least = _row_heights(true);
@@ -88,8 +90,7 @@ void FaderGridLayout::setGeometry(const QRect &rect)
             if (index >= _items.size())
                 break;
             const QRect cell(left + column * column_width, top, column_width, heights[row]);
-            _items[index]->setGeometry(
-                cell.adjusted(_cell_spacing, _cell_spacing, -_cell_spacing, -_cell_spacing));
+            _items[index]->setGeometry(cell.adjusted(side, _cell_spacing, -side, -_cell_spacing));
         }
         top += heights[row];
     }
@@ -111,14 +112,18 @@ QList<int> FaderGridLayout::_row_heights(bool minimum) const
     return heights;
 }
 
-int FaderGridLayout::_column_width(bool minimum) const
+int FaderGridLayout::_cell_width(bool minimum) const
 {
     int width = 0;
-    for (const QLayoutItem *item : _items) {
-        const QSize size = minimum ? item->minimumSize() : item->sizeHint();
-        width = std::max(width, size.width() + 2 * _cell_spacing);
-    }
+    for (const QLayoutItem *item : _items)
+        width = std::max(width, (minimum ? item->minimumSize() : item->sizeHint()).width());
     return width;
+}
+
+int FaderGridLayout::_column_width(bool minimum) const
+{
+    const int side = minimum ? std::min(MIN_SIDE_SPACING, _cell_spacing) : _cell_spacing;
+    return _cell_width(minimum) + 2 * side;
 }
 
 QSize FaderGridLayout::_total(bool minimum) const

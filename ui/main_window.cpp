@@ -2,6 +2,7 @@
 
 #include "fader.h"
 #include "fader_grid_layout.h"
+#include "give_way_row_layout.h"
 #include "plain_widgets.h"
 #include "profile_display.h"
 #include "profile_file.h"
@@ -22,6 +23,9 @@ namespace {
 // far apart.
 constexpr int CELL_SPACING = 5;
 
+// Narrowest the entry gets on a small screen: a short dotted address.
+constexpr int IP_ENTRY_MIN_CHARS = 7;
+
 // Asks for IP_ENTRY_CHARS digits of width rather than QLineEdit's usual 17
 // 'x', and stretches from there.
 class AddressEntry : public QLineEdit
@@ -29,14 +33,37 @@ class AddressEntry : public QLineEdit
 public:
     using QLineEdit::QLineEdit;
 
-    QSize sizeHint() const override
+    QSize sizeHint() const override { return _for_chars(IP_ENTRY_CHARS); }
+    QSize minimumSizeHint() const override { return _for_chars(IP_ENTRY_MIN_CHARS); }
+
+private:
+    QSize _for_chars(int chars) const
     {
         QSize hint = QLineEdit::sizeHint();
         const QFontMetrics metrics = fontMetrics();
-        hint.rwidth() += IP_ENTRY_CHARS * metrics.horizontalAdvance(QLatin1Char('0'))
+        hint.rwidth() += chars * metrics.horizontalAdvance(QLatin1Char('0'))
             - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
         return hint;
     }
+};
+
+// Asks for the usual room beside its text and gives it up, down to the
+// text itself, when the bar is short of width.
+class BarButton : public QPushButton
+{
+public:
+    BarButton(const QString &text, QWidget *parent) : QPushButton(text, parent)
+    {
+        setProperty(BAR_BUTTON, true);
+        setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
+    }
+
+    QSize sizeHint() const override
+    {
+        return QPushButton::sizeHint() + QSize(2 * BUTTON_SIDE_PADDING, 0);
+    }
+    // A couple of pixels keep the text off the border.
+    QSize minimumSizeHint() const override { return QPushButton::sizeHint() + QSize(4, 0); }
 };
 
 const storage::Json &entry_or(
@@ -61,13 +88,17 @@ QFrame *themed_frame(QWidget *parent, const QString &name)
     return frame;
 }
 
-QPushButton *add_button(QHBoxLayout &bar, QWidget *parent, const QString &text, const QString &name)
+// Short of width, the entry gives way first, then the buttons.
+enum BarTurn { ENTRY_TURN = 0, BUTTONS_TURN = 1 };
+
+QPushButton *add_button(
+    GiveWayRowLayout &bar, QWidget *parent, const QString &text, const QString &name)
 {
-    auto *button = new QPushButton(text, parent);
+    auto *button = new BarButton(text, parent);
     button->setObjectName(name);
-    bar.addSpacing(5);
-    bar.addWidget(button);
-    bar.addSpacing(5);
+    bar.add_gap(5);
+    bar.add_widget(button, BUTTONS_TURN);
+    bar.add_gap(5);
     return button;
 }
 
@@ -121,16 +152,14 @@ ConsoleWidgets build_console(QWidget &window, const ConsoleContent &content)
 
     QFrame *top_bar = themed_frame(main_frame, QStringLiteral("top_bar"));
     add_with_margins(*main_box, top_bar, 5, 0);
-    auto *bar = new QHBoxLayout(top_bar);
-    bar->setContentsMargins(0, 0, 0, 0);
-    bar->setSpacing(0);
-    bar->addWidget(new QLabel(QStringLiteral("Receiver IP:"), top_bar));
-    bar->addSpacing(5);
+    auto *bar = new GiveWayRowLayout(top_bar);
+    bar->add_widget(new QLabel(QStringLiteral("Receiver IP:"), top_bar), GiveWayRowLayout::NEVER);
+    bar->add_gap(5);
     built.ip_entry = new AddressEntry(content.ip, top_bar);
     built.ip_entry->setObjectName(QStringLiteral("ip_entry"));
     built.ip_entry->setAccessibleName(QStringLiteral("Receiver IP"));
-    bar->addWidget(built.ip_entry, 1);
-    bar->addSpacing(5);
+    bar->add_widget(built.ip_entry, ENTRY_TURN, 1);
+    bar->add_gap(5);
     built.apply = add_button(*bar, top_bar, QStringLiteral("Apply"), QStringLiteral("apply"));
     built.edit_sliders =
         add_button(*bar, top_bar, QStringLiteral("Edit Sliders"), QStringLiteral("edit_sliders"));

@@ -101,7 +101,8 @@ QString theme_style_sheet(const ThemeColors &colors, const QColor &hover)
     return QStringLiteral(R"(
 .QFrame { background-color: %1; }
 .QLabel { background-color: %1; color: %3; }
-QPushButton { background-color: %2; color: %3; border: 1px solid %4; padding: 4px 12px; }
+QPushButton { background-color: %2; color: %3; border: 1px solid %4; padding: 4px %7px; }
+QPushButton[%8="true"] { padding: 4px 0; }
 QPushButton:hover { background-color: %6; }
 QPushButton:focus { outline: none; }
 QLineEdit { background-color: %2; color: %3; border: 1px solid %4; padding: 3px 4px; }
@@ -119,7 +120,8 @@ QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 QComboBox QAbstractItemView { background-color: %2; color: %3; }
 QMenu { background-color: %2; color: %3; border: 1px solid %4; }
 )")
-        .arg(bg, accent, fg, border, thumb, css(hover));
+        .arg(bg, accent, fg, border, thumb, css(hover), QString::number(BUTTON_SIDE_PADDING),
+            QLatin1String(BAR_BUTTON));
 }
 
 } // namespace

@@ -17,6 +17,11 @@ inline constexpr char DEFAULT_ACCENT[] = "#1a1a1a";
 inline constexpr char DEFAULT_TEXT[] = "#ffffff";
 // Button hover colour: the accent lightened by this much.
 constexpr int HOVER_LIGHTEN = 30;
+// Room beside a button's text. Buttons with the property BAR_BUTTON set to
+// true are given none by the style sheet and keep it in their size hint
+// instead, so they can give it up on a small screen.
+constexpr int BUTTON_SIDE_PADDING = 12;
+inline constexpr char BAR_BUTTON[] = "bar_button";
 
 // The three theme colours as they are drawn.
 struct ThemeColors

@@ -372,6 +372,25 @@ TEST_F(AppShellTest, AWindowMinimizedFromMaximizedIsSavedAsNotMaximized)
     EXPECT_EQ(written.find("\"geometry\": \"1200x1000\""), std::string::npos) << written;
 }
 
+// Small laptops and touch panels: the window does not insist on its own
+// minimum where a stored size is smaller.
+TEST_F(AppShellTest, SmallStoredSizesOpenAtExactlyThatSize)
+{
+    std::filesystem::create_directories(paths.SCRIPT_DIR);
+    for (const QSize size : { QSize(640, 480), QSize(700, 500), QSize(640, 400) }) {
+        SCOPED_TRACE(size.width());
+        app.reset();
+        put(paths.SETTINGS_FILE,
+            R"({"maximized": false, "geometry": ")" + std::to_string(size.width()) + "x"
+                + std::to_string(size.height()) + R"(+0+0"})");
+        start();
+        window()->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window()->size(), size);
+        close();
+    }
+}
+
 TEST_F(AppShellTest, StoredGeometryIsFittedToTheScreen)
 {
     std::filesystem::create_directories(paths.SCRIPT_DIR);

@@ -96,6 +96,64 @@ TEST(MainWindow, WideningKeepsColumnsEqualAndWidensOnlyTheEntry)
     EXPECT_EQ(console.widgets.scales[0]->width(), console.widgets.scales[0]->sizeHint().width());
 }
 
+// Small laptops and touch panels. As the window narrows, the entry gives way
+// first, then the room beside the buttons' text, then the space beside the
+// faders and their values; never the buttons' text or the 20 px troughs.
+TEST(MainWindow, NarrowingGivesWayInTurnsAndKeepsEveryControlUsable)
+{
+    Console console;
+    console.names[0] = "Dimmer";
+    console.build();
+    const ui::ConsoleWidgets &w = console.widgets;
+    const int least = console.window.minimumSizeHint().width();
+    ASSERT_LT(least, 640);
+
+    for (const QSize size :
+        { QSize(800, 480), QSize(700, 500), QSize(640, 400), QSize(least, 400) }) {
+        SCOPED_TRACE(size.width());
+        console.resize(size.width(), size.height());
+        ASSERT_EQ(console.window.size(), size);
+
+        bool a_button_gave_way = false;
+        int left = console.placed(w.ip_entry).right();
+        for (QPushButton *button : buttons(w)) {
+            const QRect placed = console.placed(button);
+            EXPECT_EQ(placed.left() - left - 1, 10);
+            EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()) + 2)
+                << button->text().toStdString();
+            a_button_gave_way |= button->width() < button->sizeHint().width();
+            left = placed.right();
+        }
+        EXPECT_EQ(console.window.width() - 1 - left, 10);
+        if (a_button_gave_way) {
+            EXPECT_EQ(w.ip_entry->width(), w.ip_entry->minimumSizeHint().width());
+        }
+
+        for (std::size_t i = 0; i < 16; ++i) {
+            const ui::Fader &fader = *w.scales[i];
+            EXPECT_EQ(fader.trough_rect().width(), ui::Fader::TROUGH_WIDTH);
+            EXPECT_GE(fader.trough_rect().left(), 0);
+            EXPECT_LE(fader.trough_rect().right(), fader.width() - 1);
+            EXPECT_GE(fader.height(), 2 * ui::Fader::KNOB_LENGTH);
+            EXPECT_LE(console.placed(w.frames[i]).right(), console.window.width() - 1);
+        }
+        const QRect first = console.placed(w.frames[0]);
+        const QRect second = console.placed(w.frames[1]);
+
+        if (size.width() >= 640) {
+            EXPECT_TRUE(w.scales[0]->shows_value());
+        }
+        if (size == QSize(800, 480)) {
+            for (QPushButton *button : buttons(w))
+                EXPECT_EQ(button->width(), button->sizeHint().width());
+            EXPECT_GE(w.ip_entry->width(), w.ip_entry->sizeHint().width());
+            EXPECT_EQ(second.left() - first.right() - 1, 10);
+            EXPECT_GE(w.scales[0]->height(), 4 * ui::Fader::KNOB_LENGTH);
+        }
+    }
+    EXPECT_FALSE(w.scales[0]->shows_value()) << "at the least width only the trough is left";
+}
+
 TEST(MainWindow, TallerWindowLengthensTheFadersNotTheLabels)
 {
     Console console;
