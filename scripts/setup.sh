@@ -12,8 +12,8 @@ packages=(
     clang-format-14 clang-tidy-14
     # the end-to-end tests' name server and its private mount namespace
     python3 util-linux
-    # the packaging checks: menu entry, metainfo and the .deb
-    desktop-file-utils appstream dpkg-dev
+    # the packaging checks: menu entry, metainfo, the .deb and a desktop's launcher
+    desktop-file-utils appstream dpkg-dev libglib2.0-bin
 )
 
 missing=()
