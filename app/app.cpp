@@ -2,11 +2,13 @@
 
 #include "dialogs.h"
 #include "main_window.h"
+#include "status_line.h"
 #include "timerfd_ticker.h"
 
 #include <QApplication>
 #include <QKeySequence>
 #include <QShortcut>
+#include <QTimer>
 
 #include <chrono>
 #include <exception>
@@ -77,6 +79,16 @@ void App::start_artnet_loop()
     // The engine waits the 100 ms itself, so nothing sent during start-up and
     // no stall of this thread can delay or stop the stream.
     _engine->start(100ms, std::chrono::milliseconds(artnet_send_interval));
+    _show_status();
+    auto *status_timer = new QTimer(root);
+    QObject::connect(status_timer, &QTimer::timeout, root, [this] { _show_status(); });
+    status_timer->start(ui::StatusLine::UPDATE_INTERVAL);
+}
+
+void App::_show_status()
+{
+    if (_status_line)
+        _status_line->show_status(artnet->status(), std::chrono::steady_clock::now());
 }
 
 void App::on_close()
@@ -92,6 +104,7 @@ void App::on_close()
     // Lets the blackout reach the receiver before anything else happens.
     std::this_thread::sleep_for(50ms);
     artnet->stop_sending();
+    _show_status();
     auto_save_positions();
     save_settings();
     save_profile();

@@ -8,6 +8,7 @@
 #include "paths.h"
 #include "positions_file.h"
 #include "profile_file.h"
+#include "status_line.h"
 #include "ticker.h"
 
 #include <QPointer>
@@ -34,6 +35,7 @@ class Dialogs;
 class Fader;
 class MainWindow;
 class SliderEditorDialog;
+
 } // namespace ui
 
 // What App needs from its surroundings. The program passes the real ones;
@@ -92,6 +94,7 @@ public:
     // The open slider editor, and the colour text each of its rows holds.
     ui::SliderEditorDialog *editor() const;
     const std::vector<QString> &edited_colors() const { return edit_color_vars; }
+    ui::StatusLine *status_line() const { return _status_line; }
 
 private:
     void create_initial_files();
@@ -120,6 +123,7 @@ private:
     std::filesystem::path _snapshot_dir() const;
     storage::Profile _edited_profile() const;
     void _show_profile();
+    void _show_status();
     void _log_line(const std::string &line);
     [[noreturn]] void _abort_startup(const QString &message);
 
@@ -128,6 +132,7 @@ private:
     bool _closing = false;
 
     QPointer<ui::MainWindow> root;
+    QPointer<ui::StatusLine> _status_line;
     storage::Json settings;
     // The fader values and the profile (names, sizes, colours) as loaded.
     console::FaderModel _faders;

@@ -3,6 +3,7 @@
 #include "fader_binding.h"
 #include "main_window.h"
 #include "profile_display.h"
+#include "status_line.h"
 #include "theme.h"
 
 #include <QApplication>
@@ -69,6 +70,7 @@ void App::build_ui()
     slider_frames = built.frames;
     slider_scales = built.scales;
     slider_labels = built.labels;
+    _status_line = built.status_line;
     ui::bind_faders(_faders, slider_scales);
     // The channels follow the model, whichever surface moved it.
     QObject::connect(&_faders, &console::FaderModel::value_changed, root,

@@ -2,12 +2,14 @@
 //   quendal_screenshot [output.png]
 #include "fader.h"
 #include "main_window.h"
+#include "status_line.h"
 #include "theme.h"
 
 #include <QApplication>
 #include <QPixmap>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <vector>
@@ -72,7 +74,20 @@ int main(int argc, char **argv)
     for (std::size_t i = 0; i < widgets.scales.size(); ++i)
         widgets.scales[i]->setValue(values[i]);
 
-    window.resize(1100, 640);
+    // A stream that has run for a while, as the status line shows it.
+    artnet::OutputStatus status;
+    status.name = "192.168.1.50";
+    status.address = "192.168.1.50";
+    status.state = artnet::OutputState::streaming;
+    const auto now = std::chrono::steady_clock::now();
+    status.packets_sent = 9000;
+    status.sequence = 40;
+    widgets.status_line->show_status(status, now - std::chrono::seconds(1));
+    status.packets_sent += 33;
+    status.sequence += 33;
+    widgets.status_line->show_status(status, now);
+
+    window.resize(1100, 660);
     window.show();
     QApplication::processEvents();
     // No blinking cursor in the picture.

@@ -6,6 +6,7 @@
 #include "plain_widgets.h"
 #include "profile_display.h"
 #include "profile_file.h"
+#include "status_line.h"
 #include "theme.h"
 
 #include <QAccessible>
@@ -212,6 +213,10 @@ ConsoleWidgets build_console(QWidget &window, const ConsoleContent &content)
         built.scales.push_back(fader);
         built.labels.push_back(label);
     }
+
+    built.status_line = new StatusLine(colors, main_frame);
+    built.status_line->setObjectName(QStringLiteral("status_line"));
+    add_with_margins(*main_box, built.status_line, 5, 0);
     return built;
 }
 

@@ -17,6 +17,7 @@ class QPushButton;
 namespace ui {
 
 class Fader;
+class StatusLine;
 
 constexpr int FADER_COLUMNS = 8;
 // Characters the receiver entry is sized for before it stretches.
@@ -64,9 +65,10 @@ struct ConsoleWidgets
     std::vector<QFrame *> frames;
     std::vector<Fader *> scales;
     std::vector<QLabel *> labels;
+    StatusLine *status_line = nullptr;
 };
 
-// Builds the control bar and the two rows of faders into `window`, which
+// Builds the control bar, the two rows of faders and the status line into `window`, which
 // must have no layout yet. Faders start at 0 and are not connected to
 // anything; the caller wires the signals.
 ConsoleWidgets build_console(QWidget &window, const ConsoleContent &content);

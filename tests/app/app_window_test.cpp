@@ -2,6 +2,7 @@
 #include "fader.h"
 #include "file_text.h"
 #include "main_window.h"
+#include "status_line.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -151,3 +152,23 @@ TEST(AppLightenColor, WorksOnTheStoredBytes)
 }
 
 } // namespace
+
+TEST_F(AppWindowTest, TheStatusLineFollowsTheStreamFromWaitingToStopped)
+{
+    App &a = shown();
+    ui::StatusLine &line = *a.status_line();
+    EXPECT_EQ(line.text(), "Waiting \u00b7 to 127.0.0.1 (not resolved)");
+
+    start_stream();
+    for (int i = 0; i < 5; ++i)
+        clock.tick();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return line.text().startsWith("Streaming to 127.0.0.1 \u00b7 "); }, 3000))
+        << line.text().toStdString();
+    EXPECT_TRUE(line.text().endsWith("sequence 6")) << line.text().toStdString();
+
+    // Read before the window, and the line with it, is deleted.
+    a.on_close();
+    EXPECT_EQ(line.text(), "Stopped");
+    close();
+}
