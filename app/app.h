@@ -34,6 +34,7 @@ namespace ui {
 class Dialogs;
 class Fader;
 class MainWindow;
+class ReceiverFinder;
 class SliderEditorDialog;
 
 } // namespace ui
@@ -51,6 +52,12 @@ struct AppServices
     // Empty: leaves the event loop.
     std::function<void(int status)> exit_process {};
     int artnet_port = artnet::ARTNET_PORT;
+    // Where the receiver search binds and polls.
+    int discovery_port = artnet::ARTNET_PORT;
+    // The broadcast addresses it polls; empty: every up interface's.
+    std::vector<std::string> discovery_targets {};
+    // How long it listens for answers.
+    std::chrono::milliseconds discovery_listen { 3000 };
 };
 
 // Start-up was abandoned after the operator was told why; the process ends
@@ -74,6 +81,7 @@ public:
     void save_positions_dialog();
     void restore_positions_dialog();
     void open_edit_sliders();
+    void open_find_receivers();
     void pick_color(int idx);
     void save_sliders(QWidget *win);
     void export_profile();
@@ -95,6 +103,7 @@ public:
     ui::SliderEditorDialog *editor() const;
     const std::vector<QString> &edited_colors() const { return edit_color_vars; }
     ui::StatusLine *status_line() const { return _status_line; }
+    ui::ReceiverFinder *finder() const;
 
 private:
     void create_initial_files();
@@ -133,6 +142,7 @@ private:
 
     QPointer<ui::MainWindow> root;
     QPointer<ui::StatusLine> _status_line;
+    QPointer<ui::ReceiverFinder> _finder;
     storage::Json settings;
     // The fader values and the profile (names, sizes, colours) as loaded.
     console::FaderModel _faders;

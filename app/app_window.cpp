@@ -3,6 +3,7 @@
 #include "fader_binding.h"
 #include "main_window.h"
 #include "profile_display.h"
+#include "receiver_finder.h"
 #include "status_line.h"
 #include "theme.h"
 
@@ -82,6 +83,7 @@ void App::build_ui()
         QObject::connect(button, &QPushButton::clicked, button,
             [this, operation] { guarded(_log, "Button error:", [&] { (this->*operation)(); }); });
     };
+    wire(built.find_receivers, &App::open_find_receivers);
     wire(built.apply, &App::apply_ip);
     wire(built.edit_sliders, &App::open_edit_sliders);
     wire(built.save_positions, &App::save_positions_dialog);
@@ -119,4 +121,37 @@ void App::apply_ip()
         return;
     artnet->set_ip(address.toStdString());
     save_settings();
+}
+
+ui::ReceiverFinder *App::finder() const
+{
+    return _finder;
+}
+
+void App::open_find_receivers()
+{
+    if (_finder) {
+        _finder->show();
+        _finder->raise();
+        _finder->activateWindow();
+        _finder->search_again();
+        return;
+    }
+    const int port = _services.discovery_port;
+    const std::chrono::milliseconds listen = _services.discovery_listen;
+    std::vector<std::string> targets = _services.discovery_targets;
+    auto search = [port, listen, targets](
+                      const std::function<void(const artnet::FoundNode &)> &found,
+                      std::stop_token stop) {
+        // The interfaces as they are now: a cable may have gone in since.
+        return artnet::search_receivers(listen, found, std::move(stop), port,
+            targets.empty() ? artnet::broadcast_addresses() : targets);
+    };
+    _finder = new ui::ReceiverFinder(root, ui::Theme(bg, accent, fg), search, port, listen);
+    _finder->setObjectName(QStringLiteral("receiver_finder"));
+    // The entry as if typed: the operator still presses Apply.
+    QObject::connect(_finder, &ui::ReceiverFinder::picked, root,
+        [this](const QString &address) { ip_entry->setText(address); });
+    _finder->show();
+    _finder->search_again();
 }

@@ -161,6 +161,9 @@ ConsoleWidgets build_console(QWidget &window, const ConsoleContent &content)
     built.ip_entry->setAccessibleName(QStringLiteral("Receiver IP"));
     bar->add_widget(built.ip_entry, ENTRY_TURN, 1);
     bar->add_gap(5);
+    built.find_receivers =
+        add_button(*bar, top_bar, QStringLiteral("Find\u2026"), QStringLiteral("find_receivers"));
+    built.find_receivers->setAccessibleName(QStringLiteral("Find receivers"));
     built.apply = add_button(*bar, top_bar, QStringLiteral("Apply"), QStringLiteral("apply"));
     built.edit_sliders =
         add_button(*bar, top_bar, QStringLiteral("Edit Sliders"), QStringLiteral("edit_sliders"));

@@ -58,6 +58,7 @@ struct ConsoleContent
 struct ConsoleWidgets
 {
     QLineEdit *ip_entry = nullptr;
+    QPushButton *find_receivers = nullptr;
     QPushButton *apply = nullptr;
     QPushButton *edit_sliders = nullptr;
     QPushButton *save_positions = nullptr;

@@ -117,7 +117,9 @@ QScrollBar::handle:vertical { min-height: 24px; margin: 2px 3px; }
 QScrollBar::handle:horizontal { min-width: 24px; margin: 3px 2px; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
-QComboBox QAbstractItemView { background-color: %2; color: %3; }
+QAbstractItemView { background-color: %2; color: %3; }
+QHeaderView::section { background-color: %1; color: %3; border: none;
+    border-bottom: 1px solid %4; padding: 2px 4px; }
 QMenu { background-color: %2; color: %3; border: 1px solid %4; }
 )")
         .arg(bg, accent, fg, border, thumb, css(hover), QString::number(BUTTON_SIDE_PADDING),

@@ -47,6 +47,9 @@ public:
     artnet::LineLog log { out };
     UdpReceiver receiver;
     std::optional<int> exit_status;
+    // The receiver search: loopback only, on a port the test chooses.
+    int discovery_port = artnet::ARTNET_PORT;
+    std::chrono::milliseconds discovery_listen { 300 };
     std::unique_ptr<App> app;
 
     App &start()
@@ -56,7 +59,10 @@ public:
             .log = &log,
             .make_ticker = [this] { return clock.ticker(); },
             .exit_process = [this](int status) { exit_status = status; },
-            .artnet_port = receiver.port() });
+            .artnet_port = receiver.port(),
+            .discovery_port = discovery_port,
+            .discovery_targets = { "127.255.255.255" },
+            .discovery_listen = discovery_listen });
         return *app;
     }
 

@@ -19,7 +19,7 @@ using ui_test::name_of;
 
 std::vector<QPushButton *> buttons(const ui::ConsoleWidgets &w)
 {
-    return { w.apply, w.edit_sliders, w.save_positions, w.restore_positions };
+    return { w.find_receivers, w.apply, w.edit_sliders, w.save_positions, w.restore_positions };
 }
 
 TEST(MainWindow, FadersRunRowByRowInIndexOrder)
@@ -54,9 +54,10 @@ TEST(MainWindow, ControlBarHoldsTheAddressThenTheButtonsAtTheRightEnd)
     const ui::ConsoleWidgets &w = console.widgets;
     EXPECT_EQ(w.ip_entry->text(), "10.0.0.7");
 
-    const QStringList texts = { "Apply", "Edit Sliders", "Save Positions", "Restore Positions" };
+    const QStringList texts = { "Find\u2026", "Apply", "Edit Sliders", "Save Positions",
+        "Restore Positions" };
     int left = console.placed(w.ip_entry).right();
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(texts[i].toStdString());
         const QRect button = console.placed(buttons(w)[std::size_t(i)]);
         EXPECT_EQ(buttons(w)[std::size_t(i)]->text(), texts[i]);
@@ -90,7 +91,7 @@ TEST(MainWindow, WideningKeepsColumnsEqualAndWidensOnlyTheEntry)
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(*after.begin() - *before.begin(), 400 / 8);
     EXPECT_EQ(console.widgets.ip_entry->width() - entry_before, 400);
-    for (std::size_t i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < buttons_before.size(); ++i)
         EXPECT_EQ(buttons(console.widgets)[i]->width(), buttons_before[i]);
     // The faders are not stretched sideways.
     EXPECT_EQ(console.widgets.scales[0]->width(), console.widgets.scales[0]->sizeHint().width());
