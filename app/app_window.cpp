@@ -144,8 +144,8 @@ void App::open_find_receivers()
                       const std::function<void(const artnet::FoundNode &)> &found,
                       std::stop_token stop) {
         // The interfaces as they are now: a cable may have gone in since.
-        return artnet::search_receivers(listen, found, std::move(stop), port,
-            targets.empty() ? artnet::broadcast_addresses() : targets);
+        return artnet::search_receivers(
+            listen, found, stop, port, targets.empty() ? artnet::broadcast_addresses() : targets);
     };
     _finder = new ui::ReceiverFinder(root, ui::Theme(bg, accent, fg), search, port, listen);
     _finder->setObjectName(QStringLiteral("receiver_finder"));

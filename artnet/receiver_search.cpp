@@ -137,8 +137,8 @@ bool port_held_elsewhere(int port, unsigned long own_inode)
 }
 
 SearchReport search_receivers(std::chrono::milliseconds listen,
-    const std::function<void(const FoundNode &)> &found, std::stop_token stop, int port,
-    std::vector<std::string> targets)
+    const std::function<void(const FoundNode &)> &found, const std::stop_token &stop, int port,
+    const std::vector<std::string> &targets)
 {
     SearchReport report;
     const Socket socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));

@@ -56,7 +56,7 @@ bool port_held_elsewhere(int port, unsigned long own_inode);
 // request ends the listening early. Nothing here throws for network
 // trouble: the report says what went wrong.
 SearchReport search_receivers(std::chrono::milliseconds listen,
-    const std::function<void(const FoundNode &)> &found, std::stop_token stop = {},
-    int port = ARTNET_PORT, std::vector<std::string> targets = broadcast_addresses());
+    const std::function<void(const FoundNode &)> &found, const std::stop_token &stop = {},
+    int port = ARTNET_PORT, const std::vector<std::string> &targets = broadcast_addresses());
 
 } // namespace artnet

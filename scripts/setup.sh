@@ -14,6 +14,8 @@ packages=(
     python3 util-linux
     # the packaging checks: menu entry, metainfo, the .deb and a desktop's launcher
     desktop-file-utils appstream dpkg-dev libglib2.0-bin
+    # the independent Art-Net node the discovery test finds, in its own network namespace
+    ola curl iproute2
 )
 
 missing=()

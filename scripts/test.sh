@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, checks and runs every test: the layout of the sources, clang-tidy
 # over the Qt-free libraries, a warnings-as-errors build, a build under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the loader fuzzers
-# (clang and libFuzzer), each for a bounded time. The builds are the presets
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzzers of the
+# loaders and the ArtPollReply parser (clang and libFuzzer), each for a
+# bounded time. The builds are the presets
 # ci, asan and fuzz of CMakePresets.json (build/ci, build/asan, build/fuzz),
 # so a developer's build/dev is left alone.
 set -euo pipefail
@@ -31,7 +32,7 @@ cmake --build --preset asan -j "$jobs"
 # The preset sets LSAN_OPTIONS (tests/lsan.supp) and UBSAN_OPTIONS.
 ctest --preset asan
 
-echo "== fuzz: settings, profile and positions loaders"
+echo "== fuzz: the settings, profile and positions loaders and the ArtPollReply parser"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 ctest --preset fuzz
