@@ -45,9 +45,23 @@ fi
 
 build=${BENCH_BUILD_DIR:-build/release}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target quendal floor_sender stream_bench -j2
+cmake --build "$build" --target quendal floor_sender stream_bench discovery_bench -j2
 
 # stream_bench has a watchdog of its own; this one also covers a hang
 # before it is armed.
-exec timeout --kill-after=10 $((seconds * 8 + 360)) \
-    "$build/bin/stream_bench" "$seconds" "$@"
+status=0
+timeout --kill-after=10 $((seconds * 8 + 360)) \
+    "$build/bin/stream_bench" "$seconds" "$@" || status=$?
+
+# The status line and the receiver search, beside a real node (olad in a
+# namespace of its own) where namespaces are allowed, else a stand-in.
+echo "== status line and receiver search"
+discovery=0
+timeout --kill-after=10 120 bash scripts/olad_test.sh ../shared/peers/olad-node.sh \
+    "$build/bin/discovery_bench" || discovery=$?
+if [ "$discovery" -eq 77 ]; then
+    discovery=0
+    timeout --kill-after=10 120 "$build/bin/discovery_bench" || discovery=$?
+fi
+[ "$discovery" -eq 0 ] || status=$discovery
+exit "$status"
