@@ -1,5 +1,6 @@
 #include "console_fixture.h"
 #include "fader.h"
+#include "status_line.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
@@ -153,6 +154,40 @@ TEST(MainWindow, NarrowingGivesWayInTurnsAndKeepsEveryControlUsable)
         }
     }
     EXPECT_FALSE(w.scales[0]->shows_value()) << "at the least width only the trough is left";
+}
+
+TEST(MainWindow, AStatusUpdateRepaintsTheLineAloneAndMovesNothing)
+{
+    Console console;
+    console.build();
+    struct PaintCounter : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } faders, line;
+    for (ui::Fader *fader : console.widgets.scales)
+        fader->installEventFilter(&faders);
+    ui::StatusLine &status_line = *console.widgets.status_line;
+    status_line.installEventFilter(&line);
+    const QRect placed = status_line.geometry();
+
+    artnet::OutputStatus status;
+    status.name = "a-rather-long-host-name-for-a-node.stage.example";
+    status.state = artnet::OutputState::streaming;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 1; i <= 3; ++i) {
+        status.packets_sent = std::uint64_t(i * 17);
+        status.sequence = i * 17;
+        status_line.show_status(status, start + i * ui::StatusLine::UPDATE_INTERVAL);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(line.paints, 3);
+    EXPECT_EQ(faders.paints, 0);
+    EXPECT_EQ(status_line.geometry(), placed);
 }
 
 TEST(MainWindow, TallerWindowLengthensTheFadersNotTheLabels)
