@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev fonts-dejavu-core
+    # the phone remote: its WebSocket and its QR code
+    qt6-websockets-dev libqrencode-dev
     nlohmann-json3-dev
     libgtest-dev libgmock-dev
     clang libclang-rt-14-dev
