@@ -71,6 +71,7 @@ App::~App()
 {
     // The engine goes first: it holds on to the sender.
     _engine.reset();
+    _remote.reset();
     delete root.data();
 }
 
@@ -83,6 +84,8 @@ void App::start_artnet_loop()
     auto *status_timer = new QTimer(root);
     QObject::connect(status_timer, &QTimer::timeout, root, [this] { _show_status(); });
     status_timer->start(ui::StatusLine::UPDATE_INTERVAL);
+
+    _start_remote_if_asked();
 }
 
 void App::_show_status()
@@ -96,6 +99,9 @@ void App::on_close()
     if (_closing)
         return;
     _closing = true;
+    // Every page is let go first: nothing moves a fader during the blackout.
+    if (_remote)
+        _remote->stop();
 
     // Stops the loop (a start still pending included), zeroes the universe
     // and sends the last packet from the engine's own thread.

@@ -8,6 +8,7 @@
 #include "paths.h"
 #include "positions_file.h"
 #include "profile_file.h"
+#include "remote_server.h"
 #include "status_line.h"
 #include "ticker.h"
 
@@ -23,6 +24,7 @@
 #include <vector>
 
 class QComboBox;
+class QPushButton;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -35,6 +37,7 @@ class Dialogs;
 class Fader;
 class MainWindow;
 class ReceiverFinder;
+class RemotePanel;
 class SliderEditorDialog;
 
 } // namespace ui
@@ -58,6 +61,9 @@ struct AppServices
     std::vector<std::string> discovery_targets {};
     // How long it listens for answers.
     std::chrono::milliseconds discovery_listen { 3000 };
+    // --remote[=PORT]: the phone remote on for this run only; 0 takes the
+    // port from the settings, else the default.
+    std::optional<int> remote_port {};
 };
 
 // Start-up was abandoned after the operator was told why; the process ends
@@ -82,6 +88,8 @@ public:
     void restore_positions_dialog();
     void open_edit_sliders();
     void open_find_receivers();
+    // The remote control: on if off, off if on; the choice is saved.
+    void toggle_remote();
     void pick_color(int idx);
     void save_sliders(QWidget *win);
     void export_profile();
@@ -104,6 +112,7 @@ public:
     const std::vector<QString> &edited_colors() const { return edit_color_vars; }
     ui::StatusLine *status_line() const { return _status_line; }
     ui::ReceiverFinder *finder() const;
+    remote::RemoteServer *remote_server() const { return _remote.get(); }
 
 private:
     void create_initial_files();
@@ -133,6 +142,10 @@ private:
     storage::Profile _edited_profile() const;
     void _show_profile();
     void _show_status();
+    void _start_remote_if_asked();
+    void _start_remote(std::optional<int> port_override);
+    void _stop_remote();
+    void _show_remote_state(const QString &failure = {});
     void _log_line(const std::string &line);
     [[noreturn]] void _abort_startup(const QString &message);
 
@@ -143,11 +156,14 @@ private:
     QPointer<ui::MainWindow> root;
     QPointer<ui::StatusLine> _status_line;
     QPointer<ui::ReceiverFinder> _finder;
+    QPointer<QPushButton> _remote_button;
+    QPointer<ui::RemotePanel> _remote_panel;
     storage::Json settings;
     // The fader values and the profile (names, sizes, colours) as loaded.
     console::FaderModel _faders;
     std::unique_ptr<artnet::Orvane> artnet;
     std::unique_ptr<artnet::OutputEngine> _engine;
+    std::unique_ptr<remote::RemoteServer> _remote;
     int artnet_send_interval = 0;
 
     QString bg;

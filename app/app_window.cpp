@@ -4,6 +4,7 @@
 #include "main_window.h"
 #include "profile_display.h"
 #include "receiver_finder.h"
+#include "remote_panel.h"
 #include "status_line.h"
 #include "theme.h"
 
@@ -72,6 +73,8 @@ void App::build_ui()
     slider_scales = built.scales;
     slider_labels = built.labels;
     _status_line = built.status_line;
+    _remote_button = built.remote;
+    _remote_panel = built.remote_panel;
     ui::bind_faders(_faders, slider_scales);
     // The channels follow the model, whichever surface moved it.
     QObject::connect(&_faders, &console::FaderModel::value_changed, root,
@@ -88,6 +91,7 @@ void App::build_ui()
     wire(built.edit_sliders, &App::open_edit_sliders);
     wire(built.save_positions, &App::save_positions_dialog);
     wire(built.restore_positions, &App::restore_positions_dialog);
+    wire(built.remote, &App::toggle_remote);
 }
 
 void App::apply_slider_colors()

@@ -40,10 +40,22 @@ CommandLine parse_command_line(const QStringList &arguments)
         QStringLiteral("Keep them in the user's data folder (%1), as an installed "
                        "console does.")
             .arg(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
-    parser.addOptions({ help_option, version_option, data_dir_option, user_data_option });
+    const QCommandLineOption remote_option(QStringLiteral("remote"),
+        QStringLiteral("Turn the phone remote on for this run, on <port> if given as "
+                       "--remote=<port> (default: the port in settings.json, else 8770)."),
+        QStringLiteral("port"));
+    parser.addOptions(
+        { help_option, version_option, data_dir_option, user_data_option, remote_option });
 
+    // The port is optional, which the parser cannot express: a bare
+    // --remote becomes one with an empty value.
+    QStringList given = arguments;
+    for (QString &argument : given) {
+        if (argument == QLatin1String("--remote"))
+            argument = QStringLiteral("--remote=");
+    }
     // --help and --version win over anything else on the line.
-    const bool parsed = parser.parse(arguments);
+    const bool parsed = parser.parse(given);
     CommandLine result;
     if (parser.isSet(help_option)) {
         result.exit_status = 0;
@@ -63,6 +75,14 @@ CommandLine parse_command_line(const QStringList &arguments)
                                .arg(parser.positionalArguments().constFirst()));
     if (parser.isSet(data_dir_option) && parser.isSet(user_data_option))
         return usage_error(QStringLiteral("--data-dir and --user-data exclude each other"));
+    if (parser.isSet(remote_option)) {
+        const QString port = parser.value(remote_option);
+        bool number = true;
+        const int value = port.isEmpty() ? 0 : port.toInt(&number);
+        if (!number || (!port.isEmpty() && (value < 1 || value > 65535)))
+            return usage_error(QStringLiteral("--remote takes a port from 1 to 65535"));
+        result.remote_port = value;
+    }
     if (parser.isSet(data_dir_option)) {
         const QString dir = parser.value(data_dir_option);
         if (dir.isEmpty())

@@ -12,6 +12,8 @@ struct CommandLine
 {
     // The folder of the three data files and sliderSaves, absolute.
     std::filesystem::path data_dir;
+    // --remote[=PORT]: the phone remote on for this run; 0 without a port.
+    std::optional<int> remote_port;
     // Set when the program should print `message` and end with this status
     // instead of starting: 0 after --help or --version (standard output),
     // 2 after a usage error (standard error).

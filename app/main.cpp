@@ -71,7 +71,8 @@ int main(int argc, char *argv[])
     });
 
     try {
-        App app(AppServices { .paths = paths, .dialogs = &dialogs, .log = &log });
+        App app(AppServices {
+            .paths = paths, .dialogs = &dialogs, .log = &log, .remote_port = command.remote_port });
         QObject::disconnect(dismiss);
         QObject::connect(
             &signals_bridge, &SignalBridge::stop_requested, [&app] { app.on_close(); });

@@ -6,6 +6,7 @@
 #include "plain_widgets.h"
 #include "profile_display.h"
 #include "profile_file.h"
+#include "remote_panel.h"
 #include "status_line.h"
 #include "theme.h"
 
@@ -171,9 +172,19 @@ ConsoleWidgets build_console(QWidget &window, const ConsoleContent &content)
         *bar, top_bar, QStringLiteral("Save Positions"), QStringLiteral("save_positions"));
     built.restore_positions = add_button(
         *bar, top_bar, QStringLiteral("Restore Positions"), QStringLiteral("restore_positions"));
+    built.remote = add_button(*bar, top_bar, QStringLiteral("Remote"), QStringLiteral("remote"));
+    built.remote->setAccessibleName(QStringLiteral("Phone remote"));
+    built.remote->setCheckable(true);
 
     QFrame *slider_area = themed_frame(main_frame, QStringLiteral("slider_area"));
-    add_with_margins(*main_box, slider_area, 10, 1);
+    // The remote's panel stands beside the faders while the remote is on.
+    auto *middle = new QHBoxLayout;
+    middle->setContentsMargins(10, 0, 10, 0);
+    middle->setSpacing(10);
+    middle->addWidget(slider_area, 1);
+    built.remote_panel = new RemotePanel(colors, main_frame);
+    middle->addWidget(built.remote_panel);
+    main_box->addLayout(middle, 1);
     auto *grid = new FaderGridLayout(FADER_COLUMNS, CELL_SPACING, slider_area);
 
     static const storage::Json no_name = "";

@@ -17,6 +17,7 @@ class QPushButton;
 namespace ui {
 
 class Fader;
+class RemotePanel;
 class StatusLine;
 
 constexpr int FADER_COLUMNS = 8;
@@ -63,10 +64,12 @@ struct ConsoleWidgets
     QPushButton *edit_sliders = nullptr;
     QPushButton *save_positions = nullptr;
     QPushButton *restore_positions = nullptr;
+    QPushButton *remote = nullptr;
     std::vector<QFrame *> frames;
     std::vector<Fader *> scales;
     std::vector<QLabel *> labels;
     StatusLine *status_line = nullptr;
+    RemotePanel *remote_panel = nullptr;
 };
 
 // Builds the control bar, the two rows of faders and the status line into `window`, which

@@ -104,6 +104,7 @@ QString theme_style_sheet(const ThemeColors &colors, const QColor &hover)
 QPushButton { background-color: %2; color: %3; border: 1px solid %4; padding: 4px %7px; }
 QPushButton[%8="true"] { padding: 4px 0; }
 QPushButton:hover { background-color: %6; }
+QPushButton:checked { background-color: %6; border-color: %3; }
 QPushButton:focus { outline: none; }
 QLineEdit { background-color: %2; color: %3; border: 1px solid %4; padding: 3px 4px; }
 QComboBox { background-color: %2; color: %3; border: 1px solid %4; padding: 3px 4px; }

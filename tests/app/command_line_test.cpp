@@ -71,6 +71,9 @@ TEST(CommandLineTest, MistakesEndWithOneLineAndStatus2)
             QStringLiteral("--data-dir="),
         },
         { QStringLiteral("--data-dir=/a"), QStringLiteral("--user-data") },
+        { QStringLiteral("--remote=0") },
+        { QStringLiteral("--remote=65536") },
+        { QStringLiteral("--remote=http") },
     };
     for (const QStringList &arguments : cases) {
         const CommandLine command = parse(arguments);
@@ -79,4 +82,13 @@ TEST(CommandLineTest, MistakesEndWithOneLineAndStatus2)
         EXPECT_EQ(command.message.count(QLatin1Char('\n')), 1);
         EXPECT_TRUE(command.message.endsWith(QLatin1Char('\n')));
     }
+}
+
+TEST(CommandLineTest, RemoteTakesAnOptionalPortForThisRunOnly)
+{
+    EXPECT_FALSE(parse({}).remote_port);
+    const CommandLine bare = parse({ QStringLiteral("--remote") });
+    EXPECT_FALSE(bare.exit_status);
+    EXPECT_EQ(bare.remote_port, 0) << "the settings' port, else the default";
+    EXPECT_EQ(parse({ QStringLiteral("--remote=9000") }).remote_port, 9000);
 }

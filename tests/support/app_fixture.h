@@ -50,6 +50,7 @@ public:
     // The receiver search: loopback only, on a port the test chooses.
     int discovery_port = artnet::ARTNET_PORT;
     std::chrono::milliseconds discovery_listen { 300 };
+    std::optional<int> remote_port;
     std::unique_ptr<App> app;
 
     App &start()
@@ -62,7 +63,8 @@ public:
             .artnet_port = receiver.port(),
             .discovery_port = discovery_port,
             .discovery_targets = { "127.255.255.255" },
-            .discovery_listen = discovery_listen });
+            .discovery_listen = discovery_listen,
+            .remote_port = remote_port });
         return *app;
     }
 

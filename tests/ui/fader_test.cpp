@@ -259,3 +259,21 @@ TEST_F(FaderTest, FollowsItsModelWithOneUpdatePerMove)
 }
 
 } // namespace
+
+TEST(FaderWidth, NarrowsToItsTroughAndThenLeavesTheValueOut)
+{
+    ui::Fader fader;
+    fader.set_colors(BG, FG);
+    fader.setValue(255);
+    EXPECT_EQ(fader.minimumSizeHint().width(), ui::Fader::TROUGH_WIDTH);
+    for (const int width : { fader.sizeHint().width(), 40, ui::Fader::TROUGH_WIDTH }) {
+        SCOPED_TRACE(width);
+        fader.resize(width, 200);
+        EXPECT_EQ(fader.trough_rect().width(), ui::Fader::TROUGH_WIDTH);
+        EXPECT_EQ(fader.shows_value(), width == fader.sizeHint().width());
+        // Nothing but the background beside the trough where the value would stand.
+        const QImage image = ui_test::rendered(fader);
+        const QRect beside(0, 0, fader.trough_rect().left(), 40);
+        EXPECT_EQ(ui_test::shows_color(image, beside, FG), fader.shows_value());
+    }
+}
