@@ -265,7 +265,8 @@ std::optional<ConsoleLayout> locate_console(
 
     // The control bar: the first row near the top crossing four accent
     // areas runs through the buttons' padding, above their text, which would
-    // split them. "Edit Sliders" is the second of the last four.
+    // split them. The bar ends with Edit Sliders, Save Positions, Restore
+    // Positions and Remote, so "Edit Sliders" is the fourth from the end.
     int bar_row = -1;
     std::vector<Run> bar;
     for (int y = area.y; y < area.y + std::min(area.height, 80) && bar_row < 0; ++y) {
@@ -280,7 +281,7 @@ std::optional<ConsoleLayout> locate_console(
         return std::nullopt;
     }
     ConsoleLayout layout;
-    layout.edit_sliders = button_centre(image, bar[bar.size() - 3], bar_row, accent);
+    layout.edit_sliders = button_centre(image, bar[bar.size() - 4], bar_row, accent);
     const int bar_bottom = vertical_extent(image, bar.back().begin + 2, bar_row, accent).second;
 
     // The faders: the first row below the bar crossing eight narrow accent

@@ -92,7 +92,7 @@ RemoteServer::RemoteServer(
     connect(&_faders, &console::FaderModel::value_changed, this, [this](int idx, int value) {
         if (_clients.empty())
             return;
-        _pending[idx] = value;
+        _pending[idx] = { value, _moving };
         if (!_flush.isActive())
             _flush.start();
     });
@@ -312,7 +312,9 @@ void RemoteServer::_receive(QWebSocket *socket, const QString &text)
         return;
     }
     if (const auto *move = std::get_if<Move>(&message)) {
+        _moving = socket;
         _faders.set_value(move->fader - 1, move->value);
+        _moving = nullptr;
     } else if (const auto *restore = std::get_if<Restore>(&message)) {
         // Only a name from the server's own listing, never a path.
         if (!_surroundings.snapshots().contains(restore->name)) {
@@ -392,11 +394,19 @@ void RemoteServer::_broadcast(const QByteArray &message)
 
 void RemoteServer::_flush_values()
 {
-    QJsonArray changes;
-    for (const auto &[idx, value] : std::exchange(_pending, {}))
-        changes.append(QJsonArray { idx + 1, value });
-    if (!changes.isEmpty())
-        _broadcast(json({ { "type", "values" }, { "values", changes } }));
+    const auto pending = std::exchange(_pending, {});
+    for (auto &[socket, client] : _clients) {
+        if (!client.admitted)
+            continue;
+        QJsonArray changes;
+        for (const auto &[idx, change] : pending) {
+            if (change.second != socket)
+                changes.append(QJsonArray { idx + 1, change.first });
+        }
+        if (!changes.isEmpty())
+            socket->sendTextMessage(
+                QString::fromUtf8(json({ { "type", "values" }, { "values", changes } })));
+    }
 }
 
 void RemoteServer::_check_idle()

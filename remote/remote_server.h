@@ -127,8 +127,10 @@ private:
     QWebSocketServer *_web = nullptr;
     std::map<QWebSocket *, Client> _clients;
     QHash<QString, Failures> _failures;
-    // Fader changes gathered for the next send to the pages.
-    std::map<int, int> _pending;
+    // Fader changes gathered for the next send to the pages, each with the
+    // page that made it, which does not get its own move back.
+    std::map<int, std::pair<int, QWebSocket *>> _pending;
+    QWebSocket *_moving = nullptr;
     QTimer _flush;
     QTimer _idle;
     QTimer _status;

@@ -18,6 +18,8 @@ packages=(
     desktop-file-utils appstream dpkg-dev libglib2.0-bin
     # the independent Art-Net node the discovery test finds, in its own network namespace
     ola curl iproute2
+    # the browser the phone remote's page is tested in
+    chromium
 )
 
 missing=()
@@ -26,6 +28,12 @@ for p in "${packages[@]}"; do
         missing+=("$p")
     fi
 done
+
+# Node and npm run the page's browser test (Playwright from npm). A node
+# from elsewhere (nodesource bundles npm) is used as it is.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    missing+=(nodejs npm)
+fi
 
 if [ ${#missing[@]} -eq 0 ]; then
     exit 0

@@ -10,6 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
+# Playwright for the remote's browser test, exactly as package-lock.json says.
+npm ci --prefix tests/browser --no-audit --no-fund --loglevel=error
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 

@@ -19,7 +19,8 @@
   let retry = 500;
   let pinger = null;
   const cells = [];
-  // Faders under a finger or the mouse ignore echoes until let go.
+  // Faders under a finger or the mouse keep the latest outside update (the
+  // desk, another page) until let go, as the desk's own faders do.
   const held = new Set();
 
   function send(message) {
@@ -37,6 +38,8 @@
 
   function move(cell, value) {
     value = Math.max(0, Math.min(MAX, Math.round(value)));
+    // The drag moved after any outside update: it wins.
+    cell.echo = undefined;
     if (value === cell.value) return;
     place(cell, value);
     send({ type: 'move', fader: cell.number, value });

@@ -143,6 +143,12 @@ TEST_F(RemoteServerTest, TheRightCodeGetsTheStateAndMovesRunBothWaysThroughTheMo
     const auto echoed = tablet->wait_for("values");
     ASSERT_TRUE(echoed);
     EXPECT_EQ(echoed->value("values").toArray()[0].toArray(), (QJsonArray { 3, 200 }));
+    // Sent in the same flush as the tablet's: had the phone been sent it,
+    // it would be here by now.
+    QTest::qWait(50);
+    EXPECT_TRUE(std::none_of(phone->heard.begin(), phone->heard.end(), [](const QJsonObject &m) {
+        return m.value("type").toString() == "values";
+    })) << "the mover does not get its own move back";
 
     // The desk moves: every page hears it.
     phone->heard.clear();
