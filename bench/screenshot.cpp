@@ -1,11 +1,15 @@
 // Renders the main window offscreen into a PNG for the README:
-//   quendal_screenshot [output.png]
+//   quendal_screenshot [output.png] [--remote]
+// --remote shows it as it is with the phone remote on.
 #include "fader.h"
 #include "main_window.h"
+#include "qr_code.h"
+#include "remote_panel.h"
 #include "status_line.h"
 #include "theme.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QPixmap>
 
 #include <array>
@@ -21,6 +25,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QString output =
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshot.png");
+    const bool with_remote = argc > 2 && QByteArray(argv[2]) == "--remote";
 
     const QString bg = QStringLiteral("#000000");
     const QString accent = QStringLiteral("#1a1a1a");
@@ -87,7 +92,13 @@ int main(int argc, char **argv)
     status.sequence += 33;
     widgets.status_line->show_status(status, now);
 
-    window.resize(1100, 660);
+    if (with_remote) {
+        const QString url = QStringLiteral("http://192.168.1.20:8770/#K7M2QX");
+        widgets.remote_panel->show_access(remote::qr_code(url), url, QStringLiteral("K7M2QX"));
+        widgets.remote->setChecked(true);
+    }
+
+    window.resize(with_remote ? 1320 : 1100, 660);
     window.show();
     QApplication::processEvents();
     // No blinking cursor in the picture.

@@ -34,6 +34,7 @@ try {
   await dimmer.waitFor();
   check(await page.getByRole('slider').count() === 16, 'sixteen sliders');
   check((await page.locator('#connection').textContent()) === 'Connected', 'connected line');
+  check(!(await page.locator('#code-form').isVisible()), 'no code form once connected');
   // Portrait: four columns.
   const columns = await page.locator('#faders').evaluate(
     (e) => getComputedStyle(e).gridTemplateColumns.split(' ').length);
@@ -74,6 +75,10 @@ try {
   await page.waitForFunction((e) => e.getAttribute('aria-valuenow') === '255',
     await fifth.elementHandle(), { timeout: 2000 });
 
+  // For the README, when asked: the page as a phone shows it.
+  if (process.env.REMOTE_SCREENSHOT)
+    await page.screenshot({ path: process.env.REMOTE_SCREENSHOT, scale: 'css' });
+
   // A snapshot, with its confirmation.
   page.once('dialog', (dialog) => dialog.accept());
   await page.getByRole('button', { name: 'scene.json' }).click();
@@ -96,6 +101,7 @@ try {
   await stranger.goto(url.replace(/#.*/, '#WRONG1'));
   await stranger.getByText('That code is not the one the console shows.').waitFor();
   check(await stranger.getByRole('slider').count() === 0, 'no faders for a wrong code');
+  check(await stranger.getByLabel('Access code shown on the console').isVisible(), 'asked again');
   await tell('REFUSED');
 } finally {
   await browser.close();
