@@ -45,7 +45,7 @@ fi
 
 build=${BENCH_BUILD_DIR:-build/release}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target quendal floor_sender stream_bench discovery_bench -j2
+cmake --build "$build" --target quendal floor_sender stream_bench discovery_bench remote_bench -j2
 
 # stream_bench has a watchdog of its own; this one also covers a hang
 # before it is armed.
@@ -64,4 +64,7 @@ if [ "$discovery" -eq 77 ]; then
     timeout --kill-after=10 120 "$build/bin/discovery_bench" || discovery=$?
 fi
 [ "$discovery" -eq 0 ] || status=$discovery
+
+echo "== phone remote"
+timeout --kill-after=10 $((seconds * 3 + 120)) "$build/bin/remote_bench" "$seconds" || status=$?
 exit "$status"
