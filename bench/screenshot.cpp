@@ -9,8 +9,8 @@
 #include "theme.h"
 
 #include <QApplication>
-#include <QPushButton>
 #include <QPixmap>
+#include <QPushButton>
 
 #include <array>
 #include <chrono>
