@@ -162,6 +162,18 @@ TEST_F(RemoteServerTest, TheRightCodeGetsTheStateAndMovesRunBothWaysThroughTheMo
     ASSERT_TRUE(QTest::qWaitFor([&] { return restored == QStringList { "wash.json" }; }, 5000));
 }
 
+TEST_F(RemoteServerTest, APageBackAfterADropGetsTheWholeStateAsItIsNow)
+{
+    start();
+    auto phone = admitted_page();
+    phone->socket.abort();
+    faders.set_value(7, 99); // while the phone is away
+    auto back = admitted_page();
+    const QJsonArray looks = back->wait_for("state")->value("faders").toArray();
+    EXPECT_EQ(looks[7].toObject().value("value").toInt(), 99);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->clients() == 1; }, 5000));
+}
+
 TEST_F(RemoteServerTest, AWrongCodeIsRefusedAndTheNextTryMustWait)
 {
     limits.first_back_off = 300ms;
