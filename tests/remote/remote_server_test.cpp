@@ -1,4 +1,5 @@
 #include "fader_model.h"
+#include "profile_file.h"
 #include "remote_server.h"
 
 #include <QJsonArray>
@@ -160,6 +161,15 @@ TEST_F(RemoteServerTest, TheRightCodeGetsTheStateAndMovesRunBothWaysThroughTheMo
     // A restore by a listed name only.
     phone->say(R"({"type":"restore","name":"wash.json"})");
     ASSERT_TRUE(QTest::qWaitFor([&] { return restored == QStringList { "wash.json" }; }, 5000));
+}
+
+TEST_F(RemoteServerTest, ANewProfileSendsEveryPageTheWholeStateAgain)
+{
+    start();
+    auto page = admitted_page();
+    page->heard.clear();
+    faders.set_profile(storage::default_profile("#1a1a1a"));
+    EXPECT_TRUE(page->wait_for("state")) << "names, sizes and colours as saved in the editor";
 }
 
 TEST_F(RemoteServerTest, APageBackAfterADropGetsTheWholeStateAsItIsNow)
