@@ -182,9 +182,15 @@ QStringList RemoteServer::urls() const
     QList<QHostAddress> addresses;
     if (_tcp->serverAddress() == QHostAddress::Any
         || _tcp->serverAddress() == QHostAddress::AnyIPv4) {
-        for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
-            if (address.protocol() == QAbstractSocket::IPv4Protocol)
-                addresses << address;
+        // Only interfaces that are up can be reached.
+        for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
+            const auto flags = interface.flags();
+            if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning))
+                continue;
+            for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
+                if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                    addresses << entry.ip();
+            }
         }
     } else {
         addresses << _tcp->serverAddress();
