@@ -7,12 +7,12 @@
 #include "app.h"
 #include "fake_art_net_node.h"
 #include "main_window.h"
+#include "packet_arrivals.h"
 #include "qt_dialogs.h"
 #include "receiver_finder.h"
 #include "report.h"
 #include "status_line.h"
 #include "temp_dir.h"
-#include "udp_receiver.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,11 +23,9 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
-#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <iostream>
-#include <mutex>
 #include <netinet/in.h>
 #include <optional>
 #include <sstream>
@@ -55,48 +53,6 @@ double percentile(std::vector<double> values, double share)
     std::sort(values.begin(), values.end());
     return values[std::min(values.size() - 1, std::size_t(share * double(values.size())))];
 }
-
-// Arrival times of the console's packets on a loopback port.
-class Arrivals
-{
-public:
-    Arrivals() : _socket("127.0.0.1", 0)
-    {
-        _thread = std::thread([this] {
-            while (!_stop) {
-                if (_socket.receive(50ms)) {
-                    const std::lock_guard lock(_mutex);
-                    _times.push_back(Clock::now());
-                }
-            }
-        });
-    }
-    ~Arrivals()
-    {
-        _stop = true;
-        _thread.join();
-    }
-    int port() const { return _socket.port(); }
-    // Gaps between packets that arrived within [from, to), in ms.
-    std::vector<double> intervals(Clock::time_point from, Clock::time_point to)
-    {
-        const std::lock_guard lock(_mutex);
-        std::vector<double> gaps;
-        for (std::size_t i = 1; i < _times.size(); ++i) {
-            if (_times[i - 1] >= from && _times[i] < to)
-                gaps.push_back(
-                    std::chrono::duration<double, std::milli>(_times[i] - _times[i - 1]).count());
-        }
-        return gaps;
-    }
-
-private:
-    test_support::UdpReceiver _socket;
-    std::mutex _mutex;
-    std::vector<Clock::time_point> _times;
-    std::atomic<bool> _stop = false;
-    std::thread _thread;
-};
 
 // The longest a 10 ms timer was late while the event loop ran for `span`.
 double loop_lateness_ms(std::chrono::milliseconds span)
@@ -209,7 +165,7 @@ void search_time(bench::Report &report, App &app, bool real_node)
     report.row({ "click to search over, worst of 5", ms(worst_done), "", "", "", "" });
 }
 
-void junk_during_search(bench::Report &report, App &app, Arrivals &arrivals, int port)
+void junk_during_search(bench::Report &report, App &app, bench::PacketArrivals &arrivals, int port)
 {
     report.section("1,000 junk datagrams during a search");
     const Clock::time_point quiet_from = Clock::now();
@@ -264,7 +220,7 @@ int main(int argc, char **argv)
     std::ostringstream said;
     artnet::LineLog log(said);
     ui::QtDialogs dialogs;
-    Arrivals arrivals;
+    bench::PacketArrivals arrivals;
     std::vector<std::string> targets;
     if (!real_node)
         targets.push_back("127.255.255.255");

@@ -4,28 +4,26 @@
 //   remote_bench [seconds]            (the load phase; default 30)
 //   remote_bench --pages URL N SECONDS (the child: N pages, 60 moves/s each)
 #include "app.h"
+#include "free_port.h"
 #include "main_window.h"
+#include "packet_arrivals.h"
 #include "qt_dialogs.h"
 #include "report.h"
 #include "temp_dir.h"
-#include "udp_receiver.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <QWebSocket>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <mutex>
 #include <sstream>
 #include <sys/resource.h>
 #include <thread>
@@ -64,65 +62,6 @@ double percentile(std::vector<double> values, double share)
         return 0;
     std::sort(values.begin(), values.end());
     return values[std::min(values.size() - 1, std::size_t(share * double(values.size())))];
-}
-
-// Every packet the console sends, with its arrival time.
-class Wire
-{
-public:
-    Wire() : _socket("127.0.0.1", 0)
-    {
-        _thread = std::thread([this] {
-            while (!_stop) {
-                if (auto packet = _socket.receive(50ms)) {
-                    const std::lock_guard lock(_mutex);
-                    _packets.push_back({ Clock::now(), std::move(*packet) });
-                }
-            }
-        });
-    }
-    ~Wire()
-    {
-        _stop = true;
-        _thread.join();
-    }
-    int port() const { return _socket.port(); }
-
-    struct Packet
-    {
-        Clock::time_point at;
-        std::vector<std::uint8_t> bytes;
-    };
-    std::vector<Packet> packets()
-    {
-        const std::lock_guard lock(_mutex);
-        return _packets;
-    }
-    std::vector<double> intervals(Clock::time_point from, Clock::time_point to)
-    {
-        const auto all = packets();
-        std::vector<double> gaps;
-        for (std::size_t i = 1; i < all.size(); ++i) {
-            if (all[i - 1].at >= from && all[i].at < to)
-                gaps.push_back(
-                    std::chrono::duration<double, std::milli>(all[i].at - all[i - 1].at).count());
-        }
-        return gaps;
-    }
-
-private:
-    test_support::UdpReceiver _socket;
-    std::mutex _mutex;
-    std::vector<Packet> _packets;
-    std::atomic<bool> _stop = false;
-    std::thread _thread;
-};
-
-int free_tcp_port()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 // The child: N pages, page i moving fader i + 1 MOVES_PER_SECOND times a
@@ -196,12 +135,12 @@ int main(int argc, char **argv)
     std::ostringstream said;
     artnet::LineLog log(said);
     ui::QtDialogs dialogs;
-    Wire wire;
+    bench::PacketArrivals wire;
     App app(AppServices { .paths = storage::make_paths(dir.path()),
         .dialogs = &dialogs,
         .log = &log,
         .artnet_port = wire.port(),
-        .remote_port = free_tcp_port() });
+        .remote_port = test_support::free_tcp_port() });
     app.window()->resize(1000, 600);
     app.window()->show();
     remote::RemoteServer &server = *app.remote_server();

@@ -1,5 +1,6 @@
 #include "app_fixture.h"
 #include "file_text.h"
+#include "free_port.h"
 #include "remote_panel.h"
 
 #include <QJsonArray>
@@ -18,18 +19,10 @@ using test_support::slurp;
 
 namespace {
 
-// A free TCP port, found by listening on port 0 and letting it go again.
-int free_tcp_port()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 class RemoteControlTest : public ::testing::Test, protected test_support::AppFixture
 {
 protected:
-    int port = free_tcp_port();
+    int port = test_support::free_tcp_port();
 
     void seed_port()
     {

@@ -5,12 +5,12 @@
 #include "fader.h"
 #include "fake_dialogs.h"
 #include "file_text.h"
+#include "free_port.h"
 #include "main_window.h"
 #include "temp_dir.h"
 #include "udp_receiver.h"
 
 #include <QProcess>
-#include <QTcpServer>
 #include <QTest>
 
 #include <filesystem>
@@ -19,13 +19,6 @@
 namespace {
 
 constexpr std::size_t DATA = 18; // ArtDmx header length: channel n is byte 17 + n
-
-int free_tcp_port()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // Whether a packet with channel `channel` at `value` arrives within 2 s.
 bool wire_shows(test_support::UdpReceiver &receiver, int channel, int value)
@@ -63,7 +56,7 @@ TEST(RemoteInABrowser, APhoneMovesTheFadersFollowsTheDeskAndAWrongCodeGetsNothin
         .dialogs = &dialogs,
         .log = &log,
         .artnet_port = receiver.port(),
-        .remote_port = free_tcp_port() });
+        .remote_port = test_support::free_tcp_port() });
     storage::Profile profile = app.faders().profile();
     profile.names[0] = "Dimmer";
     app.faders().set_profile(profile);

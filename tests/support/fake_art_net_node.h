@@ -1,5 +1,7 @@
 #pragma once
 
+#include "free_port.h"
+
 #include <arpa/inet.h>
 #include <array>
 #include <atomic>
@@ -16,19 +18,6 @@
 #include <vector>
 
 namespace test_support {
-
-// A free UDP port, found by binding to port 0 and letting it go again.
-inline int free_udp_port()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local {};
-    local.sin_family = AF_INET;
-    ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local);
-    socklen_t length = sizeof local;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &length);
-    ::close(fd);
-    return ntohs(local.sin_port);
-}
 
 // An ArtPollReply as an Art-Net 4 node sends it, outputting the given
 // Port-Addresses on its first ports.
