@@ -186,7 +186,8 @@ TEST_F(RemoteServerTest, APageBackAfterADropGetsTheWholeStateAsItIsNow)
 
 TEST_F(RemoteServerTest, AWrongCodeIsRefusedAndTheNextTryMustWait)
 {
-    limits.first_back_off = 300ms;
+    // Long enough that the hurried try below comes within it, even under ASan.
+    limits.first_back_off = 2000ms;
     start();
     Page guess(server->port());
     guess.hello(QStringLiteral("WRONG1"));
@@ -204,7 +205,7 @@ TEST_F(RemoteServerTest, AWrongCodeIsRefusedAndTheNextTryMustWait)
     EXPECT_TRUE(hurried.closed_by_server());
     EXPECT_EQ(hurried.heard.size(), 1u);
 
-    QTest::qWait(400);
+    QTest::qWait(2100);
     Page patient(server->port());
     patient.hello(server->code());
     EXPECT_TRUE(patient.wait_for("state"));
@@ -245,7 +246,8 @@ TEST_F(RemoteServerTest, HostileMessagesAreDroppedAndReachNothing)
 TEST_F(RemoteServerTest, ConnectionsAreLimitedIdleOnesTimeOutAndStopClosesAll)
 {
     limits.max_clients = 2;
-    limits.idle_timeout = 1000ms;
+    // Long enough for the set-up below on a slow machine, or under ASan.
+    limits.idle_timeout = 3000ms;
     start();
     auto first = admitted_page();
     auto second = admitted_page();
@@ -255,11 +257,12 @@ TEST_F(RemoteServerTest, ConnectionsAreLimitedIdleOnesTimeOutAndStopClosesAll)
     EXPECT_EQ(busy->value("reason").toString(), "busy");
 
     // The first keeps talking, the second goes quiet.
-    for (int i = 0; i < 16; ++i) {
+    // Until the second is closed as idle, which takes 3 to 4.5 s.
+    for (int i = 0; i < 60 && second->socket.state() != QAbstractSocket::UnconnectedState; ++i) {
         first->say(R"({"type":"ping"})");
         QTest::qWait(100);
     }
-    EXPECT_TRUE(second->closed_by_server());
+    EXPECT_EQ(second->socket.state(), QAbstractSocket::UnconnectedState);
     EXPECT_EQ(first->socket.state(), QAbstractSocket::ConnectedState);
 
     server->stop();
