@@ -279,6 +279,8 @@ void RemoteServer::_serve_page(QTcpSocket *socket)
 
 void RemoteServer::_admit_socket(QWebSocket *socket)
 {
+    // Owned here, so none outlives the server even before deleteLater runs.
+    socket->setParent(this);
     if (int(_clients.size()) >= _limits.max_clients) {
         refuse(socket, QStringLiteral("busy"));
         connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
