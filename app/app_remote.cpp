@@ -86,8 +86,9 @@ void App::_start_remote(std::optional<int> port_override)
             const auto i = static_cast<std::size_t>(idx);
             remote::FaderLook look;
             look.name = ui::display_text(profile.names.at(i));
+            // Clamped before the conversion: a stored size may be any number.
             if (profile.fonts.at(i).is_number())
-                look.font_size = std::clamp(int(profile.fonts[i].get<double>()), 1, 200);
+                look.font_size = int(std::clamp(profile.fonts[i].get<double>(), 1.0, 200.0));
             look.trough = ui::trough_display_color(profile.colors.at(i), accent).name();
             return look;
         };

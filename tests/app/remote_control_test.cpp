@@ -141,11 +141,20 @@ TEST_F(RemoteControlTest, APageRestoresASnapshotByNameAndNeverByPath)
 {
     remote_port = port;
     std::filesystem::create_directories(paths.POSITIONS_DIR);
+    // A stored size far beyond any font reaches the page as the largest one.
+    std::string profile = R"([{"name": "Dimmer", "font_size": 1e300, "color": "#102030"})";
+    for (int i = 1; i < 16; ++i)
+        profile += R"(, {"name": "", "font_size": 12, "color": "#1a1a1a"})";
+    put(paths.PROFILE_FILE, profile + "]");
     put(paths.POSITIONS_DIR / "wash.json", "[10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 250]");
     start();
     Page page(port, app->remote_server()->code());
     ASSERT_FALSE(page.heard.empty());
     EXPECT_EQ(page.heard.front().value("snapshots").toArray(), QJsonArray { "wash.json" });
+    const QJsonObject dimmer = page.heard.front().value("faders").toArray()[0].toObject();
+    EXPECT_EQ(dimmer.value("name").toString(), "Dimmer");
+    EXPECT_EQ(dimmer.value("font").toInt(), 200);
+    EXPECT_EQ(dimmer.value("trough").toString(), "#102030");
 
     page.say(R"({"type":"restore","name":"../settings.json"})");
     page.say(R"({"type":"restore","name":"wash.json"})");
